@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test twice: a normal build, then one with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Any failure ends with a non-zero exit.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+
+jobs=$(nproc)
+for preset in default asan; do
+  echo "== $preset: build"
+  scripts/build.sh "$preset"
+  echo "== $preset: test"
+  ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
+    ctest --preset "$preset" -j "$jobs"
+done
+echo "== every test passed"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+
+namespace kor57 {
+
+enum class DialogButtons { Ok, YesNo, YesNoCancel };
+enum class DialogAnswer { Ok, Yes, No, Cancel };
+
+// Every message box, question, file dialog and modal dialog goes through this seam, so that
+// tests can read the texts shown and answer from a script.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+
+    // An information or error message with an OK button.
+    virtual void message(const QString& text) = 0;
+    // A confirmation question; Cancel (or closing the box) answers Cancel.
+    virtual DialogAnswer ask(const QString& text, DialogButtons buttons) = 0;
+    // A save dialog that asks before replacing a file. Returns the chosen path, or an empty
+    // string when the user cancelled. selectedFilter (when given) receives the chosen filter.
+    virtual QString saveFileName(const QString& caption, const QString& directory,
+                                 const QString& filter, QString* selectedFilter = nullptr) = 0;
+    virtual QString openFileName(const QString& caption, const QString& directory,
+                                 const QString& filter, QString* selectedFilter = nullptr) = 0;
+    // Shows a dialog modally and returns its result (QDialog::Accepted or Rejected).
+    virtual int exec(QDialog& dialog) = 0;
+};
+
+} // namespace kor57

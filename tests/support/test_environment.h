@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLocale>
+#include <QTimeZone>
+#include <cstdlib>
+#include <ctime>
+
+namespace kor57::test {
+
+// Every test runs in UTC with the en_US locale, so that date, time and number texts do not
+// depend on the machine. Tests of other locales set them with QLocale::setDefault and
+// restore en_US with LocaleScope.
+inline void pinEnvironment() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// Sets a locale for the lifetime of the object and restores en_US afterwards.
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    LocaleScope(const LocaleScope&) = delete;
+    LocaleScope& operator=(const LocaleScope&) = delete;
+};
+
+} // namespace kor57::test
