@@ -1,0 +1,230 @@
+#include "graph/graph_statistics.h"
+
+#include "platform/date_time.h"
+
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+
+namespace kor57 {
+
+namespace {
+
+// Texts of levels, dates and times in the user's locale. These few conversions stay together
+// here so that they can move to the program's common text formats in one piece.
+namespace text {
+
+// Fixed point, one decimal, the locale's decimal separator, no group separators: 65.27 -> 65.3.
+QString level(double value) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', 1);
+}
+
+// The locale's long time format without its time-zone part: a date-time carries no zone.
+QString longTimeFormat() {
+    const QString format = QLocale().timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+        } else if (!quoted && c == QLatin1Char('t')) {
+            // Drop the zone letters and the blank that separated them from the time.
+            while (!result.isEmpty() && result.back().isSpace()) {
+                result.chop(1);
+            }
+            continue;
+        }
+        result += c;
+    }
+    return result.trimmed();
+}
+
+QString time(DateTime value) {
+    const QDateTime dateTime = fromDateTime(value);
+    if (!dateTime.isValid()) {
+        return {};
+    }
+    return QLocale().toString(dateTime.time(), longTimeFormat());
+}
+
+// The short date, a blank, and the long time.
+QString dateTime(DateTime value) {
+    const QDateTime dateTime = fromDateTime(value);
+    if (!dateTime.isValid()) {
+        return {};
+    }
+    const QLocale locale;
+    return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(dateTime.time(), longTimeFormat());
+}
+
+} // namespace text
+
+bool isLevel(float value, float nullLevel) {
+    return std::isfinite(value) && value != nullLevel;
+}
+
+// Sum, maximum and minimum over the levels of points first .. last. Strict comparisons: on
+// equal levels the first occurrence wins.
+struct LevelScan {
+    int count = 0;
+    double sum = 0.0; // 64-bit, so long series keep their precision
+    float maximum = 0.0f;
+    int maximumIndex = -1;
+    float minimum = 0.0f;
+    int minimumIndex = -1;
+};
+
+LevelScan scanLevels(std::span<const float> y, int first, int last, float nullLevel) {
+    LevelScan scan;
+    for (int i = first; i <= last; ++i) {
+        const float level = y[static_cast<std::size_t>(i)];
+        if (!isLevel(level, nullLevel)) {
+            continue;
+        }
+        scan.sum += level;
+        if (scan.count == 0 || level > scan.maximum) {
+            scan.maximum = level;
+            scan.maximumIndex = i;
+        }
+        if (scan.count == 0 || level < scan.minimum) {
+            scan.minimum = level;
+            scan.minimumIndex = i;
+        }
+        ++scan.count;
+    }
+    return scan;
+}
+
+int pointCount(std::span<const DateTime> x, std::span<const float> y) {
+    return static_cast<int>(std::min<std::size_t>({x.size(), y.size(), 0x7fffffff}));
+}
+
+} // namespace
+
+GraphStatistics ComputeGraphStatistics(std::span<const DateTime> x, std::span<const float> y,
+                                       float nullLevel) {
+    GraphStatistics stats;
+    const int points = pointCount(x, y);
+    stats.points = points;
+    stats.txtDataNo = QString::number(points);
+
+    // The cursor slider spans the point indices; with no points it keeps the range 0 .. 0.
+    stats.sliderMaximum = std::max(points - 1, 0);
+    stats.sliderValue1 = points / 3;
+    stats.sliderValue2 = static_cast<int>(2LL * points / 3);
+
+    if (points == 0) {
+        return stats;
+    }
+    const DateTime first = x[0];
+    const DateTime last = x[static_cast<std::size_t>(points - 1)];
+    stats.txtStartTime = text::dateTime(first);
+    stats.intervalSeconds = (last - first) * SecondsPerDay / points;
+    stats.hasInterval = std::isfinite(stats.intervalSeconds);
+    if (stats.hasInterval) {
+        stats.txtSamplingRate = text::level(stats.intervalSeconds);
+    }
+
+    const LevelScan scan = scanLevels(y, 0, points - 1, nullLevel);
+    stats.levelCount = scan.count;
+    if (scan.count == 0) {
+        return stats;
+    }
+    stats.hasAverage = true;
+    stats.average = scan.sum / scan.count;
+    stats.txtAvgAll = text::level(stats.average);
+    stats.hasExtremes = true;
+    stats.maximum = scan.maximum;
+    stats.maximumIndex = scan.maximumIndex;
+    stats.minimum = scan.minimum;
+    stats.minimumIndex = scan.minimumIndex;
+    stats.txtMax = text::level(scan.maximum);
+    stats.txtMaxTime = text::dateTime(x[static_cast<std::size_t>(scan.maximumIndex)]);
+    stats.txtMin = text::level(scan.minimum);
+    stats.txtMinTime = text::dateTime(x[static_cast<std::size_t>(scan.minimumIndex)]);
+    return stats;
+}
+
+CursorStatistics ComputeCursorStatistics(std::span<const DateTime> x, std::span<const float> y,
+                                         int cursorA, int cursorB, float nullLevel) {
+    CursorStatistics stats;
+    const int points = pointCount(x, y);
+    if (points == 0) {
+        return stats;
+    }
+    // The same points whichever cursor stands left; positions outside the series come back to
+    // its ends.
+    stats.first = std::clamp(std::min(cursorA, cursorB), 0, points - 1);
+    stats.last = std::clamp(std::max(cursorA, cursorB), 0, points - 1);
+    if (std::max(cursorA, cursorB) < 0 || std::min(cursorA, cursorB) > points - 1) {
+        // Both cursors beyond the same end: no point lies between them.
+        stats.first = 0;
+        stats.last = -1;
+        return stats;
+    }
+
+    const LevelScan scan = scanLevels(y, stats.first, stats.last, nullLevel);
+    stats.levelCount = scan.count;
+    if (scan.count == 0) {
+        return stats;
+    }
+    stats.hasAverage = true;
+    stats.average = scan.sum / scan.count;
+    stats.txtAvgAB = text::level(stats.average);
+    stats.hasExtremes = true;
+    stats.maximum = scan.maximum;
+    stats.maximumIndex = scan.maximumIndex;
+    stats.maximumTime = x[static_cast<std::size_t>(scan.maximumIndex)];
+    stats.minimum = scan.minimum;
+    stats.minimumIndex = scan.minimumIndex;
+    stats.minimumTime = x[static_cast<std::size_t>(scan.minimumIndex)];
+    stats.txtMaxAB = text::level(scan.maximum);
+    stats.txtMaxABTime = text::dateTime(stats.maximumTime);
+    stats.txtMinAB = text::level(scan.minimum);
+    stats.txtMinABTime = text::dateTime(stats.minimumTime);
+    return stats;
+}
+
+CursorPointTexts DescribeCursorPoint(std::span<const DateTime> x, std::span<const float> y,
+                                     int cursor, float nullLevel) {
+    CursorPointTexts texts;
+    if (cursor < 0 || cursor >= pointCount(x, y)) {
+        return texts;
+    }
+    const auto i = static_cast<std::size_t>(cursor);
+    texts.valid = true;
+    texts.dateTimeText = text::dateTime(x[i]);
+    texts.lineText = text::time(x[i]);
+    if (isLevel(y[i], nullLevel)) {
+        texts.levelText = text::level(y[i]);
+        texts.lineText += QLatin1Char('\n') + texts.levelText + QStringLiteral("dB");
+    }
+    return texts;
+}
+
+QString MouseReadoutText(DateTime time, double level) {
+    return text::level(level) + QStringLiteral("dB@") + text::time(time);
+}
+
+QString BuildStatisticExport(const StatisticFields& f) {
+    const QChar at = QLatin1Char('@');
+    const QChar lf = QLatin1Char('\n');
+    QString out;
+    out += QStringLiteral("Start Time:") + f.txtStartTime + lf;
+    out += QStringLiteral("Sampling Rate:") + f.txtSamplingRate + lf;
+    out += QStringLiteral("DataNo:") + f.txtDataNo + lf;
+    out += QStringLiteral("Avg.:") + f.txtAvgAll + lf;
+    out += QStringLiteral("Maximum:") + f.txtMax + at + f.txtMaxTime + lf;
+    out += QStringLiteral("Minimum:") + f.txtMin + at + f.txtMinTime + lf;
+    out += QStringLiteral("Cursor A:") + f.txtCursorA + at + f.txtCursorATime + lf;
+    out += QStringLiteral("Cursor B:") + f.txtCursorB + at + f.txtCursorBTime + lf;
+    out += QStringLiteral("Max.Between A and B:") + f.txtMaxAB + at + f.txtMaxABTime + lf;
+    out += QStringLiteral("Min.Between A and B:") + f.txtMinAB + at + f.txtMinABTime + lf;
+    out += QStringLiteral("Avg. Between A and B:") + f.txtAvgAB + lf;
+    return out;
+}
+
+} // namespace kor57
