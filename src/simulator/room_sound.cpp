@@ -51,9 +51,9 @@ void RoomSound::startEvent() {
     Event event{};
     const double kind = uniform(0.0, 1.0);
     if (kind < 0.45) { // someone talking
-        event = {uniform(58.0, 70.0), 0.15, uniform(1.0, 6.0), 0.4, 0.0, 1.0};
+        event = {uniform(58.0, 70.0), 0.15, uniform(1.0, 6.0), 0.4, 0.0, 1.0, 4.0};
     } else if (kind < 0.7) { // footsteps, a chair
-        event = {uniform(52.0, 62.0), 0.05, uniform(0.5, 2.5), 0.3, 0.0, 3.0};
+        event = {uniform(52.0, 62.0), 0.05, uniform(0.5, 2.5), 0.3, 0.0, 3.0, 3.0};
     } else if (kind < 0.9) { // a vehicle passing outside
         event = {
             uniform(55.0, 68.0), uniform(2.0, 4.0), uniform(0.5, 2.0), uniform(2.0, 5.0), 0.0, 8.0};
@@ -72,7 +72,7 @@ double RoomSound::eventDb(const Event& event) {
     }
     const double afterHold = event.age - event.attack - event.hold;
     if (afterHold <= 0.0) {
-        return event.peakDb;
+        return event.peakDb + event.swing;
     }
     if (afterHold < event.decay) {
         return event.peakDb - rise * afterHold / event.decay;
@@ -92,6 +92,7 @@ void RoomSound::step(double dt) {
         }
         for (auto& event : events_) {
             event.age += dt;
+            event.swing = wander(event.swing, 0.0, event.swingDb, 0.2, dt, gaussian());
         }
         std::erase_if(events_, [](const Event& e) { return e.age > e.attack + e.hold + e.decay; });
     }

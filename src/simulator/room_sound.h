@@ -31,6 +31,8 @@ private:
         double decay;
         double age = 0.0;
         double lowFrequencyDb; // how much more of it C weighting hears
+        double swingDb = 0.0;  // how much the event's own level wanders (speech a lot)
+        double swing = 0.0;    // its wander now
     };
 
     double uniform(double low, double high);

@@ -112,19 +112,20 @@ void SimulatedMeter::advanceTo(qint64 tickMs) {
     }
 }
 
+double SimulatedMeter::selectedEnergy() const {
+    return state_.aWeighting ? (state_.fast ? energyAFast_ : energyASlow_)
+                             : (state_.fast ? energyCFast_ : energyCSlow_);
+}
+
 int SimulatedMeter::currentTenths() const {
     // What the meter shows: the measured level held within the range's limits.
-    const double energy = state_.aWeighting ? (state_.fast ? energyAFast_ : energyASlow_)
-                                            : (state_.fast ? energyCFast_ : energyCSlow_);
-    return std::clamp(tenthsOf(energy), rangeLowTenths(state_.range),
+    return std::clamp(tenthsOf(selectedEnergy()), rangeLowTenths(state_.range),
                       rangeHighTenths(state_.range));
 }
 
 int SimulatedMeter::measuredTenths() {
     advanceTo(clock_.tickMs());
-    const double energy = state_.aWeighting ? (state_.fast ? energyAFast_ : energyASlow_)
-                                            : (state_.fast ? energyCFast_ : energyCSlow_);
-    return tenthsOf(energy);
+    return tenthsOf(selectedEnergy());
 }
 
 int SimulatedMeter::close() {
@@ -327,11 +328,7 @@ ReplyBuffer SimulatedMeter::probeReply(const CommandPacket& packet) const {
 
 ReplyBuffer SimulatedMeter::liveReply(const CommandPacket& packet) {
     ReplyBuffer reply;
-    const int measured = [this] {
-        const double energy = state_.aWeighting ? (state_.fast ? energyAFast_ : energyASlow_)
-                                                : (state_.fast ? energyCFast_ : energyCSlow_);
-        return tenthsOf(energy);
-    }();
+    const int measured = tenthsOf(selectedEnergy());
     quint8 status = 0;
     if (state_.recording) {
         status |= LiveStatus::Recording;

@@ -103,6 +103,7 @@ private:
     ReplyBuffer probeReply(const CommandPacket& packet) const;
     ReplyBuffer liveReply(const CommandPacket& packet);
     void frame(ReplyBuffer& reply) const;
+    double selectedEnergy() const;
     int currentTenths() const;
     bool readFails();
 
