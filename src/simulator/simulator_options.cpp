@@ -1,0 +1,133 @@
+#include "simulator/simulator_options.h"
+
+#include <QStringList>
+
+namespace kor57 {
+
+namespace {
+
+bool fail(QString* error, const QString& message) {
+    if (error != nullptr) {
+        *error = message;
+    }
+    return false;
+}
+
+bool isPrintableAscii(const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool applyOption(SimulatorOptions& options, const QString& option, QString* error) {
+    const qsizetype equals = option.indexOf(u'=');
+    const QString name = equals < 0 ? option : option.left(equals);
+    const QString value = equals < 0 ? QString() : option.mid(equals + 1);
+    const bool hasValue = equals >= 0;
+    const auto noValue = [&](bool& flag) {
+        if (hasValue) {
+            return fail(error, QStringLiteral("simulator option '%1' takes no value").arg(name));
+        }
+        flag = true;
+        return true;
+    };
+
+    if (name == u"unplugged") {
+        return noValue(options.unplugged);
+    }
+    if (name == u"corrupt-framing") {
+        return noValue(options.corruptFraming);
+    }
+    if (name == u"memory-full") {
+        return noValue(options.memoryFull);
+    }
+    if (name == u"model") {
+        if (value.size() != 3 || !isPrintableAscii(value)) {
+            return fail(error, QStringLiteral("simulator option 'model' needs three letters, "
+                                              "for example model=XYZ"));
+        }
+        options.modelCode = value.toLatin1();
+        return true;
+    }
+    if (name == u"serial") {
+        if (value.isEmpty() || value.size() > 63 || !isPrintableAscii(value)) {
+            return fail(error, QStringLiteral("simulator option 'serial' needs 1 to 63 "
+                                              "printable ASCII characters"));
+        }
+        options.serialNumber = value.toLatin1();
+        return true;
+    }
+    if (name == u"fail-every") {
+        bool ok = false;
+        const int k = value.toInt(&ok);
+        if (!ok || k < 1) {
+            return fail(error, QStringLiteral("simulator option 'fail-every' needs a whole "
+                                              "number of 1 or more, for example fail-every=5"));
+        }
+        options.failEvery = k;
+        return true;
+    }
+    if (name == u"fail-random") {
+        bool ok = false;
+        const double p = value.toDouble(&ok);
+        if (!ok || !(p >= 0.0 && p <= 1.0)) {
+            return fail(error, QStringLiteral("simulator option 'fail-random' needs a "
+                                              "probability from 0 to 1, for example "
+                                              "fail-random=0.2"));
+        }
+        options.failProbability = p;
+        return true;
+    }
+    if (name == u"seed") {
+        bool ok = false;
+        const uint seed = value.toUInt(&ok);
+        if (!ok) {
+            return fail(error, QStringLiteral("simulator option 'seed' needs a whole number "
+                                              "from 0 to 4294967295"));
+        }
+        options.seed = seed;
+        return true;
+    }
+    return fail(error, QStringLiteral("unknown simulator option '%1'").arg(option));
+}
+
+} // namespace
+
+std::optional<SimulatorOptions> parseSimulatorOptions(const QString& text, QString* error) {
+    SimulatorOptions options;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return options;
+    }
+    for (const QString& part : trimmed.split(u',')) {
+        const QString option = part.trimmed();
+        if (option.isEmpty()) {
+            fail(error, QStringLiteral("empty simulator option in '%1'").arg(text));
+            return std::nullopt;
+        }
+        if (!applyOption(options, option, error)) {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+QString simulatorOptionsHelp() {
+    return QStringLiteral(
+        "--simulate[=OPTIONS]  use the simulated meter instead of a real one. OPTIONS is a\n"
+        "                      comma-separated list of:\n"
+        "    unplugged         no meter is plugged in: every open fails\n"
+        "    model=XYZ         answer the connect probe with another model code\n"
+        "    serial=TEXT       the meter's serial number (default SIM00057)\n"
+        "    fail-every=K      every K-th read of a reply fails\n"
+        "    fail-random=P     each read fails with probability P (0 to 1)\n"
+        "    seed=N            seed of the room sound and of fail-random (default 57)\n"
+        "    corrupt-framing   replies carry wrong start and end bytes\n"
+        "    memory-full       the logger memory starts full\n"
+        "  Example: --simulate=fail-random=0.3,seed=7\n");
+}
+
+} // namespace kor57

@@ -1,0 +1,65 @@
+#include "simulator/simulator_options.h"
+
+#include <gtest/gtest.h>
+
+namespace kor57 {
+namespace {
+
+TEST(SimulatorOptionsTest, ParsesEachOption) {
+    const auto options = parseSimulatorOptions(
+        "unplugged, model=XYZ,serial=AB-12,fail-every=4,fail-random=0.25,seed=9,corrupt-framing,"
+        "memory-full");
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->unplugged);
+    EXPECT_EQ(options->modelCode, QByteArray("XYZ"));
+    EXPECT_EQ(options->serialNumber, QByteArray("AB-12"));
+    EXPECT_EQ(options->failEvery, 4);
+    EXPECT_DOUBLE_EQ(options->failProbability, 0.25);
+    EXPECT_EQ(options->seed, 9u);
+    EXPECT_TRUE(options->corruptFraming);
+    EXPECT_TRUE(options->memoryFull);
+}
+
+TEST(SimulatorOptionsTest, EmptyTextGivesAPlainMeter) {
+    const auto options = parseSimulatorOptions("");
+    ASSERT_TRUE(options);
+    EXPECT_FALSE(options->unplugged);
+    EXPECT_EQ(options->modelCode, QByteArray("VKT"));
+    EXPECT_EQ(options->failEvery, 0);
+    EXPECT_EQ(options->failProbability, 0.0);
+    EXPECT_FALSE(options->corruptFraming);
+}
+
+TEST(SimulatorOptionsTest, BadOptionsAreRefusedWithTheirName) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"bogus", "bogus"},
+        {"model=XY", "model"},
+        {"model=ABCD", "model"},
+        {"fail-every=0", "fail-every"},
+        {"fail-every=two", "fail-every"},
+        {"fail-random=1.5", "fail-random"},
+        {"fail-random=-0.1", "fail-random"},
+        {"fail-random=nan", "fail-random"},
+        {"seed=-3", "seed"},
+        {"unplugged=yes", "unplugged"},
+        {"seed=1,,unplugged", "empty"},
+        {"serial=", "serial"},
+    };
+    for (const auto& [text, named] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        QString error;
+        EXPECT_FALSE(parseSimulatorOptions(text, &error));
+        EXPECT_TRUE(error.contains(named)) << error.toStdString();
+    }
+}
+
+TEST(SimulatorOptionsTest, HelpListsEveryOption) {
+    const QString help = simulatorOptionsHelp();
+    for (const char* name : {"--simulate", "unplugged", "model=", "serial=", "fail-every=",
+                             "fail-random=", "seed=", "corrupt-framing", "memory-full"}) {
+        EXPECT_TRUE(help.contains(QLatin1String(name))) << name;
+    }
+}
+
+} // namespace
+} // namespace kor57
