@@ -151,7 +151,7 @@ namespace {
 
 // A filled triangle pointing left or right, with a word beside it.
 QPixmap drawRangeMark(const QString& word, bool pointsLeft) {
-    QPixmap pixmap = transparentPixmap(QSize(30, 12));
+    QPixmap pixmap = transparentPixmap(QSize(34, 12));
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -160,8 +160,8 @@ QPixmap drawRangeMark(const QString& word, bool pointsLeft) {
         pointsLeft ? QPolygonF({{0, 6}, {5, 2}, {5, 10}}) : QPolygonF({{30, 6}, {25, 2}, {25, 10}});
     p.drawPolygon(arrow);
     p.setPen(SegmentColor);
-    p.setFont(markFont(8));
-    const QRectF text = pointsLeft ? QRectF(6, 0, 24, 12) : QRectF(0, 0, 24, 12);
+    p.setFont(markFont(7));
+    const QRectF text = pointsLeft ? QRectF(6, 0, 28, 12) : QRectF(0, 0, 28, 12);
     p.drawText(text, Qt::AlignCenter, word);
     return pixmap;
 }

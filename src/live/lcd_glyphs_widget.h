@@ -19,8 +19,8 @@ QPixmap DrawSmallLcdDigit(int index);
 // The other small pieces of the display.
 QPixmap DrawLcdDecimalPoint(); // 8 x 8
 QPixmap DrawLcdClockColon();   // 4 x 22
-QPixmap DrawLcdUnderMark();    // 30 x 12
-QPixmap DrawLcdOverMark();     // 30 x 12
+QPixmap DrawLcdUnderMark();    // 34 x 12
+QPixmap DrawLcdOverMark();     // 34 x 12
 QPixmap DrawLcdBattery();      // 22 x 11
 QPixmap DrawLcdAutoOff();      // 22 x 12
 QPixmap DrawLcdLevelBar();     // 156 x 25, a row of bar segments

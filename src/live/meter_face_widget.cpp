@@ -110,6 +110,7 @@ QPixmap DrawMeterFace() {
     }
     // Frame around the clock.
     p.setPen(QPen(QColor(28, 32, 30, 90), 1));
+    p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(52.5, 86.5, 104, 27), 3, 3);
 
     // Brand plate between display and keys.

@@ -150,9 +150,9 @@ void TfrmPanel::buildFace() {
     lblREC->hide();
     lblFULL = addLabel("lblFULL", QPoint(127, 223), QStringLiteral("FULL"), 11);
     lblFULL->hide();
-    imgUNDER = addImage("imgUNDER", QRect(13, 16, 30, 12), DrawLcdUnderMark());
+    imgUNDER = addImage("imgUNDER", QRect(13, 16, 34, 12), DrawLcdUnderMark());
     imgUNDER->hide();
-    imgOVER = addImage("imgOVER", QRect(140, 16, 30, 12), DrawLcdOverMark());
+    imgOVER = addImage("imgOVER", QRect(140, 16, 34, 12), DrawLcdOverMark());
     imgOVER->hide();
     imgBat = addImage("imgBat", QRect(12, 225, 22, 11), DrawLcdBattery());
     imgAutoOff = addImage("imgAutoOff", QRect(63, 223, 22, 12), DrawLcdAutoOff());
