@@ -6,4 +6,7 @@ preset="${1:-default}"
 if [[ ! -f "build/$preset/build.ninja" ]]; then
   cmake --preset "$preset" >/dev/null
 fi
+# Moc does not notice a header that appeared after the folder was configured (the file list is
+# globbed); dropping its stamp makes it look again, and it regenerates only what changed.
+rm -f build/"$preset"/*_autogen/timestamp
 cmake --build --preset "$preset"
