@@ -1,6 +1,6 @@
 // The core library links QtCore only: no core file may include a QtGui, QtWidgets,
 // QtPrintSupport or chart header. Windows are the files named *_window, *_dialog, *_view
-// and *_widget; src/app/main.cpp and src/cli/ are programs.
+// and *_widget; src/app/main.cpp and src/cli/cli_main.cpp are programs.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -11,7 +11,7 @@ namespace {
 
 bool isWindowFile(const QString& relative) {
     static const QRegularExpression windowName(R"(_(window|dialog|view|widget)\.(cpp|h)$)");
-    return windowName.match(relative).hasMatch() || relative.startsWith("cli/") ||
+    return windowName.match(relative).hasMatch() || relative == "cli/cli_main.cpp" ||
            relative == "app/main.cpp";
 }
 

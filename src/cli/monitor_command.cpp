@@ -1,0 +1,168 @@
+#include "cli/monitor_command.h"
+
+#include "app/command_line.h"
+#include "app/device_factory.h"
+#include "live/connection_supervisor.h"
+
+#include <QLocale>
+
+namespace kor57::cli {
+
+namespace {
+
+// How long the monitor waits for a reading before it gives up.
+constexpr qint64 SilenceLimitMs = 10'000;
+
+QString clockText(const PanelState& state) {
+    QString text;
+    for (int i = 0; i < 6; ++i) {
+        if (i == 2 || i == 4) {
+            text += ':';
+        }
+        const int digit = state.clockDigits[static_cast<std::size_t>(i)];
+        text += (digit >= 0 && digit <= 9) ? QChar('0' + digit) : QChar('-');
+    }
+    return text;
+}
+
+QString maxMinText(const PanelState& state) {
+    if (!state.maxMinMode) {
+        return QStringLiteral("-");
+    }
+    switch (state.maxMinCode) {
+    case 0x11:
+        return QStringLiteral("MAX");
+    case 0x22:
+        return QStringLiteral("MIN");
+    case 0x44:
+        return QStringLiteral("MAX/MIN");
+    default:
+        return QStringLiteral("-");
+    }
+}
+
+} // namespace
+
+std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, QString* error) {
+    MonitorOptions options;
+    bool deviceChosen = false;
+    auto fail = [&](const QString& text) {
+        if (error) {
+            *error = text;
+        }
+        return std::optional<MonitorOptions>{};
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == "--simulate" || a.startsWith("--simulate=")) {
+            if (deviceChosen) {
+                return fail("choose one device: --simulate or --device hid");
+            }
+            deviceChosen = true;
+            options.simulate = true;
+            options.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
+        } else if (a == "--device" || a == "--device=hid") {
+            if (deviceChosen) {
+                return fail("choose one device: --simulate or --device hid");
+            }
+            deviceChosen = true;
+            if (a == "--device") {
+                if (i + 1 >= arguments.size() || arguments[i + 1] != "hid") {
+                    return fail("--device takes the value hid");
+                }
+                ++i;
+            }
+        } else if (a == "--count") {
+            bool ok = false;
+            const int n = i + 1 < arguments.size() ? arguments[i + 1].toInt(&ok) : 0;
+            if (!ok || n < 1) {
+                return fail("--count takes a whole number of readings, 1 or more");
+            }
+            options.count = n;
+            ++i;
+        } else {
+            return fail("unknown option \"" + a + "\"");
+        }
+    }
+    return options;
+}
+
+QString monitorLine(const PanelState& state) {
+    const QString level = QLocale::c().toString(state.levelTenths / 10.0, 'f', 1);
+    return QStringList{clockText(state),
+                       level,
+                       state.showdBC ? QStringLiteral("dBC") : QStringLiteral("dBA"),
+                       state.showSLOW ? QStringLiteral("SLOW") : QStringLiteral("FAST"),
+                       state.rangeLow + '-' + state.rangeHigh,
+                       maxMinText(state),
+                       state.MeterRecording ? QStringLiteral("REC") : QStringLiteral("-")}
+        .join('\t');
+}
+
+int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, std::FILE* out,
+                  std::FILE* err) {
+    SupervisionState supervision;
+    LinkState link;
+    PanelState panel = StartUpPanelState();
+    int printed = 0;
+    qint64 lastReading = clock.tickMs();
+    qint64 nextTick = clock.tickMs();
+
+    for (;;) {
+        const TickEvent event = MainTimerTick(supervision, link, device);
+        switch (event) {
+        case TickEvent::Connected:
+            std::fprintf(err, "%s\n", qPrintable(OnConnectionText));
+            break;
+        case TickEvent::Disconnected:
+            std::fprintf(err, "%s\n", qPrintable(NoConnectionText));
+            break;
+        case TickEvent::ReplyReady:
+            panel = DecodeLiveReply(std::span<const quint8, 32>(link.MainReplyBuffer.bytes), panel);
+            std::fprintf(out, "%s\n", qPrintable(monitorLine(panel)));
+            std::fflush(out);
+            lastReading = clock.tickMs();
+            if (count && ++printed >= *count) {
+                return 0;
+            }
+            break;
+        case TickEvent::Nothing:
+        case TickEvent::ReplyIgnored:
+            break;
+        }
+        if (clock.tickMs() - lastReading >= SilenceLimitMs) {
+            std::fprintf(err,
+                         "kor57-cli: no meter answered for 10 s. Is the meter plugged in and "
+                         "switched on, and may this user open it (see the README's udev rule)?\n");
+            return 1;
+        }
+        nextTick += MainTimerIntervalMs;
+        const qint64 wait = nextTick - clock.tickMs();
+        if (wait > 0) {
+            clock.sleepMs(static_cast<int>(wait));
+        } else {
+            nextTick = clock.tickMs();
+        }
+    }
+}
+
+int runMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto options = parseMonitorOptions(arguments, &error);
+    if (!options) {
+        std::fprintf(err, "kor57-cli monitor: %s\n", qPrintable(error));
+        return 2;
+    }
+    SystemClock clock;
+    CommandLine commandLine;
+    commandLine.device = options->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid;
+    commandLine.simulatorOptions = options->simulatorOptions;
+    auto device = openMeterDevice(commandLine, clock, &error);
+    if (!device) {
+        std::fprintf(err, "kor57-cli monitor: %s\n", qPrintable(error));
+        return 2;
+    }
+    return monitorDevice(*device, clock, options->count, out, err);
+}
+
+} // namespace kor57::cli

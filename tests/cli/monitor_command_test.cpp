@@ -1,0 +1,125 @@
+#include "cli/monitor_command.h"
+
+#include "simulator/simulated_meter.h"
+
+#include <QStringList>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace kor57::cli {
+namespace {
+
+// Everything written to a temporary stream, as text.
+QString readAll(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[512];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    return QString::fromUtf8(bytes);
+}
+
+struct Streams {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ~Streams() {
+        std::fclose(out);
+        std::fclose(err);
+    }
+};
+
+TEST(MonitorCommand, PrintsTheAskedNumberOfReadingsFromTheSimulatedMeter) {
+    ManualClock clock(45000.5); // the meter's clock reads 12:00:00
+    auto meter = createSimulatedMeter(QString(), clock);
+    ASSERT_TRUE(meter);
+    Streams streams;
+    EXPECT_EQ(monitorDevice(*meter, clock, 5, streams.out, streams.err), 0);
+
+    const QStringList lines = readAll(streams.out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 7) << line.toStdString();
+        EXPECT_TRUE(fields[0].startsWith("12:00:")) << line.toStdString();
+        bool ok = false;
+        const double level = fields[1].toDouble(&ok);
+        EXPECT_TRUE(ok && level >= 20.0 && level <= 140.0) << line.toStdString();
+        EXPECT_EQ(fields[2], "dBA");
+        EXPECT_EQ(fields[3], "FAST");
+        EXPECT_EQ(fields[4], "30-90");
+        EXPECT_EQ(fields[5], "-");
+        EXPECT_EQ(fields[6], "-");
+    }
+    EXPECT_EQ(readAll(streams.err), "On Connection\n");
+}
+
+TEST(MonitorCommand, GivesUpAfterTenSilentSeconds) {
+    ManualClock clock;
+    auto meter = createSimulatedMeter("unplugged", clock);
+    ASSERT_TRUE(meter);
+    Streams streams;
+    EXPECT_EQ(monitorDevice(*meter, clock, 5, streams.out, streams.err), 1);
+    EXPECT_GE(clock.tickMs(), 10'000);
+    EXPECT_LT(clock.tickMs(), 11'000);
+    EXPECT_TRUE(readAll(streams.out).isEmpty());
+    EXPECT_TRUE(readAll(streams.err).contains("no meter answered for 10 s"));
+}
+
+TEST(MonitorCommand, ReportsALostMeter) {
+    ManualClock clock;
+    auto meter = createSimulatedMeter("fail-every=1", clock);
+    ASSERT_TRUE(meter);
+    Streams streams;
+    EXPECT_EQ(monitorDevice(*meter, clock, 1, streams.out, streams.err), 1);
+    // Every read fails: the probe never connects, so nothing but the final complaint.
+    EXPECT_FALSE(readAll(streams.err).contains("On Connection"));
+}
+
+TEST(MonitorCommand, LineShowsEveryIndicator) {
+    PanelState state;
+    state.clockDigits = {0, 9, 5, 9, 0, 7};
+    state.levelTenths = 1012;
+    state.showdBA = false;
+    state.showdBC = true;
+    state.showFAST = false;
+    state.showSLOW = true;
+    state.rangeLow = "70";
+    state.rangeHigh = "130";
+    state.maxMinMode = true;
+    state.maxMinCode = 0x44;
+    state.MeterRecording = true;
+    EXPECT_EQ(monitorLine(state), "09:59:07\t101.2\tdBC\tSLOW\t70-130\tMAX/MIN\tREC");
+
+    state.clockDigits = {NoDigitImage, 1, 2, 3, 4, 5};
+    state.maxMinCode = 0x22;
+    state.levelTenths = 5;
+    EXPECT_TRUE(monitorLine(state).startsWith("-1:23:45\t0.5\t"));
+    EXPECT_TRUE(monitorLine(state).contains("\tMIN\t"));
+}
+
+TEST(MonitorCommand, RejectsBadOptions) {
+    const QList<QStringList> bad = {
+        {"--count"},
+        {"--count", "0"},
+        {"--count", "x"},
+        {"--device", "usb"},
+        {"--simulate", "--device", "hid"},
+        {"--frobnicate"},
+    };
+    for (const QStringList& arguments : bad) {
+        QString error;
+        EXPECT_FALSE(parseMonitorOptions(arguments, &error)) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    const auto options = parseMonitorOptions({"--simulate=seed=3", "--count", "4"}, nullptr);
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->simulate);
+    EXPECT_EQ(options->simulatorOptions, "seed=3");
+    EXPECT_EQ(options->count, 4);
+}
+
+} // namespace
+} // namespace kor57::cli
