@@ -5,7 +5,10 @@
 namespace kor57 {
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// A function, not a global: date-times are made during other files' static initialisation.
+QDate epoch() {
+    return QDate(1899, 12, 30);
+}
 constexpr qint64 kMsPerDay = 86'400'000;
 // Date-times further than this from the epoch (about 8,200 years) are not dates.
 constexpr double kLargestDays = 3.0e6;
@@ -21,7 +24,7 @@ DateTime toDateTime(const QDateTime& value) {
 }
 
 DateTime combineDateTime(const QDate& date, const QTime& time) {
-    const double days = static_cast<double>(kEpoch.daysTo(date));
+    const double days = static_cast<double>(epoch().daysTo(date));
     const double fraction = time.isValid() ? static_cast<double>(time.msecsSinceStartOfDay()) /
                                                  static_cast<double>(kMsPerDay)
                                            : 0.0;
@@ -40,7 +43,7 @@ QDateTime fromDateTime(DateTime value) {
         ms -= kMsPerDay;
         days += 1;
     }
-    return QDateTime(kEpoch.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    return QDateTime(epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 } // namespace kor57
