@@ -162,7 +162,8 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption) {
 TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, SettingsStore& settings,
                    ProgramPaths paths, QWidget* parent)
     : QMainWindow(parent), device_(device), clock_(clock), dialogs_(dialogs), settings_(settings),
-      paths_(std::move(paths)) {
+      paths_(std::move(paths)),
+      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("KOR57"));
 
@@ -491,7 +492,7 @@ void TfrmMain::Cascade1Click() {
 
 void TfrmMain::Contents1Click() {
     // A help page that cannot be opened is not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(paths_.helpFile()));
+    (void)openUrl_(QUrl::fromLocalFile(paths_.helpFile()));
 }
 
 void TfrmMain::About1Click() {

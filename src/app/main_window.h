@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
+#include <functional>
 
 namespace kor57 {
 
@@ -60,6 +62,10 @@ public:
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
     bool firstShowDone() const { return firstShowDone_; }
+
+    // Opens a document with the desktop's default program (the help page). Tests replace it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
     // --- components (member name = object name) -------------------------------------------
     QMdiArea* MDIClient;
@@ -155,6 +161,7 @@ private:
     QWidget* toolButtonStrip_ = nullptr;
     QList<QAction*> windowListActions_;
     bool firstShowDone_ = false;
+    UrlOpener openUrl_;
 };
 
 } // namespace kor57

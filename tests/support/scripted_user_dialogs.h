@@ -76,10 +76,12 @@ public:
     void clear() { shown_.clear(); }
 
     // --- UserDialogs ----------------------------------------------------------------------
-    void message(const QString& text) override { shown_.push_back({Kind::Message, text}); }
+    void message(const QString& text) override {
+        shown_.push_back({Kind::Message, text, DialogButtons::Ok, {}, {}});
+    }
 
     DialogAnswer ask(const QString& text, DialogButtons buttons) override {
-        shown_.push_back({Kind::Ask, text, buttons});
+        shown_.push_back({Kind::Ask, text, buttons, {}, {}});
         if (answers_.empty()) {
             ADD_FAILURE() << "unscripted question: " << text.toStdString();
             return DialogAnswer::Cancel;
@@ -102,7 +104,7 @@ public:
     }
 
     int exec(QDialog& dialog) override {
-        shown_.push_back({Kind::Exec, dialog.windowTitle()});
+        shown_.push_back({Kind::Exec, dialog.windowTitle(), DialogButtons::Ok, {}, {}});
         if (execs_.empty()) {
             ADD_FAILURE() << "unscripted dialog: " << dialog.windowTitle().toStdString();
             return QDialog::Rejected;
