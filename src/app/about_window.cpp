@@ -46,14 +46,14 @@ TfrmAbout::TfrmAbout(QWidget* parent)
 
     lblTitle = new QLabel(QStringLiteral("Sound Level Meter Software"), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont titleFont(QStringLiteral("Arial"), 12);
+    QFont titleFont(QStringLiteral("Arial"), 11);
     titleFont.setBold(true);
     titleFont.setItalic(true);
     lblTitle->setFont(titleFont);
     QPalette titlePalette = lblTitle->palette();
     titlePalette.setColor(QPalette::WindowText, Qt::blue);
     lblTitle->setPalette(titlePalette);
-    lblTitle->setGeometry(52, 8, 255, 24);
+    lblTitle->setGeometry(50, 8, 258, 24);
 
     lblVersionCaption = new QLabel(QStringLiteral("Version:"), this);
     lblVersionCaption->setObjectName(QStringLiteral("lblVersionCaption"));
