@@ -39,6 +39,10 @@ const LocaleTexts kLocales[] = {
      "HH:mm:ss", "15.03.2009", "09:05:07", "15.03.2009 21:05:07"},
 };
 
+void PrintTo(const LocaleTexts& t, std::ostream* os) {
+    *os << t.locale.name().toStdString();
+}
+
 class TextFormatsInLocale : public ::testing::TestWithParam<LocaleTexts> {};
 
 TEST_P(TextFormatsInLocale, WritesLevelsDatesAndTimes) {
