@@ -1,6 +1,105 @@
+#include "app/about_window.h"
+#include "app/command_line.h"
+#include "app/device_factory.h"
+#include "app/main_window.h"
+#include "kor57_version.h"
+#include "platform/program_paths.h"
+#include "platform/qt_user_dialogs_dialog.h"
+#include "platform/settings_store.h"
+
 #include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// The simulated meter's options, printed after the program's own under --help.
+QString simulatorOptionsSection() {
+    // SIMULATOR-HELP: the simulated meter describes its options here.
+    return QStringLiteral("\nSimulator options: see the README (Simulated meter).\n");
+}
+
+bool haveDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void print(FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const kor57::CommandLineParse parsed = kor57::parseCommandLine(arguments);
+    if (!parsed.ok()) {
+        print(stderr,
+              QStringLiteral("kor57: %1\nTry 'kor57 --help' for the options.\n").arg(parsed.error));
+        return 2;
+    }
+    const kor57::CommandLine& commandLine = parsed.commandLine;
+    if (commandLine.showHelp) {
+        print(stdout, kor57::commandLineHelp() + simulatorOptionsSection());
+        return 0;
+    }
+    if (commandLine.showVersion) {
+        print(stdout, QStringLiteral("kor57 %1\n").arg(QStringLiteral(KOR57_VERSION_TEXT)));
+        return 0;
+    }
+    if (!haveDisplay()) {
+        print(stderr,
+              QStringLiteral("kor57: there is no display to show the program on (DISPLAY and "
+                             "WAYLAND_DISPLAY are not set).\n"
+                             "Run it under a virtual X server:\n"
+                             "    xvfb-run -a -s \"-screen 0 1600x1000x24\" kor57 --simulate\n"
+                             "or without any window system, drawing offscreen:\n"
+                             "    QT_QPA_PLATFORM=offscreen kor57 --simulate\n"));
+        return 2;
+    }
+
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("KOR57"));
+    QApplication::setApplicationVersion(QStringLiteral(KOR57_VERSION_TEXT));
+
+    try {
+        auto* splash = new kor57::TfrmAbout;
+        splash->ShowAsSplash();
+
+        kor57::SystemClock clock;
+        QString error;
+        std::unique_ptr<kor57::MeterDevice> device =
+            kor57::openMeterDevice(commandLine, clock, &error);
+        if (!device) {
+            delete splash;
+            QMessageBox::critical(nullptr, QStringLiteral("KOR57"), error);
+            return 1;
+        }
+
+        const kor57::ProgramPaths paths =
+            kor57::resolveProgramPaths(commandLine.dataDir, QApplication::applicationDirPath());
+        if (!paths.createFolders()) {
+            print(stderr, QStringLiteral("kor57: cannot create the folders temp/ and template/ "
+                                         "in %1\n")
+                              .arg(paths.programFolder));
+        }
+        kor57::FileSettingsStore settings(kor57::FileSettingsStore::defaultFilePath());
+        kor57::QtUserDialogs dialogs;
+
+        kor57::TfrmMain frmMain(*device, clock, dialogs, settings, paths);
+        dialogs.setParent(&frmMain);
+        frmMain.setSplashWindow(splash);
+        frmMain.showMaximized();
+        return QApplication::exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("KOR57"), QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
 }

@@ -18,9 +18,13 @@ qint64 steadyNs() {
 
 SystemClock::SystemClock() : startNs_(steadyNs()) {}
 
-DateTime SystemClock::now() const { return toDateTime(QDateTime::currentDateTime()); }
+DateTime SystemClock::now() const {
+    return toDateTime(QDateTime::currentDateTime());
+}
 
-qint64 SystemClock::tickMs() const { return (steadyNs() - startNs_) / 1'000'000; }
+qint64 SystemClock::tickMs() const {
+    return (steadyNs() - startNs_) / 1'000'000;
+}
 
 void SystemClock::sleepMs(int ms) {
     if (ms > 0) {

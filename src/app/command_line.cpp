@@ -1,0 +1,96 @@
+#include "app/command_line.h"
+
+namespace kor57 {
+
+namespace {
+
+// Splits "--name=value" into the name and the value; valueGiven tells "--name=" from "--name".
+void splitOption(const QString& argument, QString& name, QString& value, bool& valueGiven) {
+    const qsizetype eq = argument.indexOf(QLatin1Char('='));
+    valueGiven = eq >= 0;
+    name = valueGiven ? argument.left(eq) : argument;
+    value = valueGiven ? argument.mid(eq + 1) : QString();
+}
+
+} // namespace
+
+CommandLineParse parseCommandLine(const QStringList& arguments) {
+    CommandLineParse result;
+    CommandLine& cl = result.commandLine;
+    bool deviceGiven = false;
+    bool simulateGiven = false;
+
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString name;
+        QString value;
+        bool valueGiven = false;
+        splitOption(arguments.at(i), name, value, valueGiven);
+
+        // An option whose value may follow as the next argument.
+        auto takeValue = [&](const QString& option) -> bool {
+            if (valueGiven) {
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                result.error = option + QStringLiteral(" needs a value");
+                return false;
+            }
+            value = arguments.at(++i);
+            return true;
+        };
+
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            cl.showHelp = true;
+        } else if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
+            cl.showVersion = true;
+        } else if (name == QLatin1String("--simulate")) {
+            simulateGiven = true;
+            cl.device = DeviceChoice::Simulated;
+            cl.simulatorOptions = value;
+        } else if (name == QLatin1String("--device")) {
+            if (!takeValue(name)) {
+                return result;
+            }
+            if (value != QLatin1String("hid")) {
+                result.error = QStringLiteral("unknown device '%1' (the device is 'hid'; use "
+                                              "--simulate for the simulated meter)")
+                                   .arg(value);
+                return result;
+            }
+            deviceGiven = true;
+            cl.device = DeviceChoice::Hid;
+        } else if (name == QLatin1String("--data-dir")) {
+            if (!takeValue(name)) {
+                return result;
+            }
+            if (value.isEmpty()) {
+                result.error = QStringLiteral("--data-dir needs a folder");
+                return result;
+            }
+            cl.dataDir = value;
+        } else {
+            result.error = QStringLiteral("unknown option '%1'").arg(arguments.at(i));
+            return result;
+        }
+    }
+    if (deviceGiven && simulateGiven) {
+        result.error = QStringLiteral("--device hid and --simulate exclude each other");
+    }
+    return result;
+}
+
+QString commandLineHelp() {
+    return QStringLiteral(
+        "Usage: kor57 [options]\n"
+        "Shows the live reading of the sound level meter, records it in real time,\n"
+        "downloads and graphs the meter's data sets.\n"
+        "\n"
+        "Options:\n"
+        "  --device hid           talk to the meter on USB (the default)\n"
+        "  --simulate[=OPTIONS]   use the simulated meter instead (its OPTIONS follow below)\n"
+        "  --data-dir DIR         keep the program's files (temp/, template/) in DIR\n"
+        "  -h, --help             show this text and quit\n"
+        "  -v, --version          show the version and quit\n");
+}
+
+} // namespace kor57

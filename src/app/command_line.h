@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kor57 {
+
+enum class DeviceChoice {
+    Hid,       // the meter on USB (the default)
+    Simulated, // the simulated meter in this process
+};
+
+// What the command line asks for.
+struct CommandLine {
+    DeviceChoice device = DeviceChoice::Hid;
+    QString simulatorOptions; // the text after "--simulate=", empty for plain --simulate
+    QString dataDir;          // --data-dir DIR: the program folder, empty when not given
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+struct CommandLineParse {
+    CommandLine commandLine;
+    QString error; // empty when the arguments were understood
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Reads the program's arguments (without the program name). Options:
+//   --simulate[=OPTIONS]   --device hid   --device=hid   --data-dir DIR   --data-dir=DIR
+//   --help (-h)   --version (-v)
+CommandLineParse parseCommandLine(const QStringList& arguments);
+
+// The --help text, ending with a line break; the simulated meter's own options follow it.
+QString commandLineHelp();
+
+} // namespace kor57

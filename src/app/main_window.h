@@ -1,0 +1,167 @@
+#pragma once
+
+#include "app/about_window.h"
+#include "app/program_state.h"
+#include "link/meter_device.h"
+#include "platform/clock.h"
+#include "platform/program_paths.h"
+#include "platform/settings_store.h"
+#include "platform/user_dialogs.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <functional>
+
+namespace kor57 {
+
+// The program's frame window: the MDI area with the child windows, the menus, the tool bar,
+// the status bar and the three timers. It owns the program-wide state and hands the device,
+// the clock, the dialogs, the settings and the paths to the windows it opens.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // The stored real-time interval is read here.
+    TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, SettingsStore& settings,
+             ProgramPaths paths, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // --- what the other windows reach through the frame -----------------------------------
+    ProgramState& state() { return state_; }
+    MeterDevice& device() { return device_; }
+    Clock& clock() { return clock_; }
+    UserDialogs& dialogs() { return dialogs_; }
+    SettingsStore& settings() { return settings_; }
+    const ProgramPaths& paths() const { return paths_; }
+
+    // The single-instance child windows; each clears itself when its window is destroyed.
+    struct ChildWindows {
+        QPointer<QWidget> panel;      // the control panel
+        QPointer<QWidget> realTime;   // "Real-Time Graph"
+        QPointer<QWidget> dataLogger; // "DataLogger"
+        QPointer<QWidget> leq;        // the LEQ measurement
+        QPointer<TfrmAbout> about;
+    };
+    ChildWindows& windows() { return windows_; }
+
+    // Puts a widget into the MDI area as a child window and shows it.
+    QMdiSubWindow* addChildWindow(QWidget* widget);
+
+    // Status bar panels 0..2 (100, 150 and 50 pixels wide).
+    QString statusText(int panel) const;
+    void setStatusText(int panel, const QString& text);
+
+    // The splash window to close on the first show.
+    void setSplashWindow(QWidget* splash) { splash_ = splash; }
+    bool firstShowDone() const { return firstShowDone_; }
+
+    // Opens a document with the desktop's default program (the help page). Tests replace it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
+
+    // --- components (member name = object name) -------------------------------------------
+    QMdiArea* MDIClient;
+
+    QToolBar* Panel1;
+    QToolButton* SpeedButton1;
+    QToolButton* SpeedButton2;
+    QToolButton* btnPrint;
+    QToolButton* btnDataLogger;
+    QToolButton* btnOutputToGraph;
+    QToolButton* btnRun;
+    QToolButton* btnStop;
+    QToolButton* SpeedButton8;
+
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanels[3];
+
+    QTimer* MainTimer;
+    QTimer* MaxMinTimer;
+    QTimer* LEQTimer;
+
+    QMenu* File1;
+    QAction* Open1;
+    QAction* Save1;
+    QAction* Print1;
+    QAction* PrinterSetup1;
+    QAction* Exit1;
+    QMenu* RealTime1;
+    QAction* Run1;
+    QAction* Stop1;
+    QMenu* DataLogger1;
+    QAction* LoadData1;
+    QAction* EraseMemory1;
+    QAction* Setup1;
+    QMenu* View1;
+    QAction* ControlPanel1;
+    QAction* RealTimeGraph1;
+    QMenu* Window1;
+    QAction* Tile1;
+    QAction* Cascade1;
+    QMenu* Help1;
+    QAction* Contents1;
+    QAction* About1;
+    QAction* LEQ1;
+
+public Q_SLOTS:
+    void Open1Click();
+    void Save1Click();
+    void Print1Click();
+    void PrinterSetup1Click();
+    void Exit1Click();
+    void Run1Click();
+    void Stop1Click();
+    void LoadData1Click();
+    void EraseMemory1Click();
+    void Setup1Click();
+    void ControlPanel1Click();
+    void RealTimeGraph1Click();
+    void Tile1Click();
+    void Cascade1Click();
+    void Contents1Click();
+    void About1Click();
+    void LEQ1Click();
+    void btnOutputToGraphClick();
+
+    void MainTimerTimer();
+    void MaxMinTimerTimer();
+    void LEQTimerTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void buildTimers();
+    void fillWindowMenu();
+    QToolButton* addToolButton(const char* name, int left, const QString& hint, const QIcon& icon,
+                               bool enabled);
+
+    MeterDevice& device_;
+    Clock& clock_;
+    UserDialogs& dialogs_;
+    SettingsStore& settings_;
+    ProgramPaths paths_;
+    ProgramState state_;
+    ChildWindows windows_;
+    QPointer<QWidget> splash_;
+    QWidget* toolButtonStrip_ = nullptr;
+    QList<QAction*> windowListActions_;
+    bool firstShowDone_ = false;
+    UrlOpener openUrl_;
+};
+
+} // namespace kor57

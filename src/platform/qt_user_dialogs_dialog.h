@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/user_dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace kor57 {
+
+// The user's own dialogs: Qt message boxes and file dialogs, over the given parent window.
+class QtUserDialogs final : public UserDialogs {
+public:
+    explicit QtUserDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+    void setParent(QWidget* parent) { parent_ = parent; }
+
+    void message(const QString& text) override;
+    DialogAnswer ask(const QString& text, DialogButtons buttons) override;
+    QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
+                         QString* selectedFilter = nullptr) override;
+    QString openFileName(const QString& caption, const QString& directory, const QString& filter,
+                         QString* selectedFilter = nullptr) override;
+    int exec(QDialog& dialog) override;
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+} // namespace kor57

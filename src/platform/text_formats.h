@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QString>
+#include <optional>
+
+namespace kor57 {
+
+// Every text the program makes of a level, a date or a time, and reads back, follows the
+// user's locale (QLocale(), the default locale) as it stands when the text is made.
+
+// A level in fixed-point notation with one decimal, rounded to at most 7 significant digits,
+// with the locale's decimal separator and no group separator: 65.27 gives "65.3" ("65,3"
+// under a comma locale).
+QString levelText(double level);
+// The same followed by the unit, without a blank: "65.3dB".
+QString levelTextWithUnit(double level);
+// Reads a level written by levelText (surrounding blanks and a trailing "dB" are allowed).
+// Group separators are refused so that "1,5" is never read as 15 under a point locale.
+std::optional<double> parseLevelText(const QString& text);
+
+// The locale's short date format, its year always written with four digits
+// ("M/d/yyyy" for en_US, "dd.MM.yyyy" for de_DE).
+QString shortDateFormat();
+// The locale's long time format without any time-zone part ("h:mm:ss AP" for en_US,
+// "HH:mm:ss" for de_DE).
+QString longTimeFormat();
+
+// The date of a date-time in the short date format.
+QString shortDateText(DateTime value);
+// The time of day of a date-time in the long time format.
+QString longTimeText(DateTime value);
+// Short date, one blank, long time: "3/15/2009 9:05:07 AM".
+QString dateTimeText(DateTime value);
+// The time of day as "hh:mm:ss" with two digits each and colons, whatever the locale.
+QString clockTimeText(DateTime value);
+
+// Reading back. Each returns nothing for a text that is not a valid date or time.
+// A date in the short date format (a two-digit year is taken in 2000-2099); gives midnight.
+std::optional<DateTime> parseShortDate(const QString& text);
+// A time of day in the long time format, or as hours and minutes with optional seconds and
+// milliseconds in 24-hour or AM/PM form; gives the fraction of the day.
+std::optional<DateTime> parseTimeText(const QString& text);
+// A date, optionally followed by a blank and a time of day, as dateTimeText writes them.
+std::optional<DateTime> parseDateTimeText(const QString& text);
+
+} // namespace kor57
