@@ -6,6 +6,7 @@
 #include "platform/program_paths.h"
 #include "platform/qt_user_dialogs_dialog.h"
 #include "platform/settings_store.h"
+#include "simulator/simulator_options.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,8 +18,8 @@ namespace {
 
 // The simulated meter's options, printed after the program's own under --help.
 QString simulatorOptionsSection() {
-    // SIMULATOR-HELP: the simulated meter describes its options here.
-    return QStringLiteral("\nSimulator options: see the README (Simulated meter).\n");
+    return QStringLiteral("\nSimulated meter options (--simulate=OPTIONS):\n") +
+           kor57::simulatorOptionsHelp();
 }
 
 bool haveDisplay() {

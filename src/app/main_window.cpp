@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include "link/command_exchange.h"
+
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLayout>
 #include <QMdiSubWindow>
@@ -361,6 +364,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FormShow() {
+    createControlPanel();
+    controlPanel()->setNoConnectionVisible(!state_.connection.MeterConnected);
     setStatusText(0, QString());
     setStatusText(1, state_.connection.MeterConnected ? QStringLiteral("On Connection")
                                                       : QStringLiteral("Off Connection"));
@@ -373,6 +378,48 @@ void TfrmMain::FormShow() {
         splash_->close();
     }
     Setup1->setVisible(false);
+    if (TfrmPanel* panel = controlPanel()) {
+        state_.panel = StartUpPanelState();
+        panel->applyState(state_.panel);
+    }
+}
+
+TfrmPanel* TfrmMain::controlPanel() const {
+    return qobject_cast<TfrmPanel*>(windows_.panel.data());
+}
+
+void TfrmMain::createControlPanel() {
+    auto* panel = new TfrmPanel(dialogs_, [this](char code) {
+        return SendKey(device_, state_.link.MainCommandPacket, static_cast<quint8>(code));
+    });
+    panel->setMaxMinBusyCheck([this] { return state_.maxMin.MaxMinBusy; });
+    connect(panel, &TfrmPanel::panelClosed, this, [this] { ControlPanel1->setChecked(false); });
+    QMdiSubWindow* sub = MDIClient->addSubWindow(panel, Qt::FramelessWindowHint);
+    sub->move(0, 0);
+    sub->show();
+    windows_.panel = panel;
+    ControlPanel1->setChecked(true);
+}
+
+void TfrmMain::PausePolling() {
+    WaitForTickToFinish(state_.connection, clock_, [] { QCoreApplication::processEvents(); });
+    MainTimer->stop();
+}
+
+void TfrmMain::ResumePolling() {
+    MainTimer->start();
+}
+
+void TfrmMain::applyCommandStates(const MeterCommandStates& states) {
+    btnRun->setEnabled(states.runEnabled);
+    Run1->setEnabled(states.runEnabled);
+    btnStop->setEnabled(states.stopEnabled);
+    Stop1->setEnabled(states.stopEnabled);
+    btnDataLogger->setEnabled(states.dataLoggerEnabled);
+    DataLogger1->menuAction()->setEnabled(states.dataLoggerEnabled);
+    if (states.clearEnabled && clearButtonSwitch_) {
+        clearButtonSwitch_(*states.clearEnabled);
+    }
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -469,8 +516,18 @@ void TfrmMain::Setup1Click() {
 // --- View ----------------------------------------------------------------------------------
 
 void TfrmMain::ControlPanel1Click() {
-    // The item stays checked while the control panel is open; the panel clears it on closing.
-    ControlPanel1->setChecked(true);
+    if (TfrmPanel* panel = controlPanel()) {
+        // Open already: bring it back from minimized.
+        if (QWidget* frame = panel->frameWidget()) {
+            frame->showNormal();
+        }
+        ControlPanel1->setChecked(true);
+        return;
+    }
+    createControlPanel();
+    state_.panel = ReopenedPanelState(state_.panel);
+    controlPanel()->applyState(state_.panel);
+    controlPanel()->setNoConnectionVisible(!state_.connection.MeterConnected);
 }
 
 void TfrmMain::RealTimeGraph1Click() {
@@ -518,11 +575,68 @@ void TfrmMain::btnOutputToGraphClick() {
 // --- Timers --------------------------------------------------------------------------------
 
 void TfrmMain::MainTimerTimer() {
-    // Probing and polling the meter belongs to the connection supervision.
+    switch (MainTimerTick(state_.connection, state_.link, device_)) {
+    case TickEvent::Connected:
+        setStatusText(0, QString());
+        setStatusText(1, OnConnectionText);
+        if (TfrmPanel* panel = controlPanel()) {
+            panel->setNoConnectionVisible(false);
+        }
+        DataLogger1->menuAction()->setVisible(true);
+        btnDataLogger->setVisible(true);
+        applyCommandStates(CommandStatesOnConnect(state_.realTime.RealTimeRunning));
+        break;
+    case TickEvent::ReplyReady:
+        showLiveReply();
+        break;
+    case TickEvent::Disconnected:
+        applyCommandStates(CommandStatesOnDisconnect());
+        setStatusText(0, QString());
+        if (TfrmPanel* panel = controlPanel()) {
+            panel->setNoConnectionVisible(true);
+        }
+        setStatusText(1, NoConnectionText);
+        break;
+    case TickEvent::Nothing:
+    case TickEvent::ReplyIgnored:
+        break;
+    }
+}
+
+void TfrmMain::showLiveReply() {
+    // The live reading is decoded only while the control panel is open.
+    TfrmPanel* panel = controlPanel();
+    if (!panel) {
+        return;
+    }
+    state_.panel = DecodeLiveReply(std::span<const quint8, 32>(state_.link.MainReplyBuffer.bytes),
+                                   state_.panel);
+    panel->applyState(state_.panel);
+    switch (state_.panel.maxMinTimer) {
+    case MaxMinTimerCommand::Start:
+        if (!MaxMinTimer->isActive()) {
+            MaxMinTimer->start();
+        }
+        break;
+    case MaxMinTimerCommand::Stop:
+        MaxMinTimer->stop();
+        break;
+    case MaxMinTimerCommand::Leave:
+        break;
+    }
+    if (sampleSink_) {
+        sampleSink_(state_.panel.levelTenths);
+    }
 }
 
 void TfrmMain::MaxMinTimerTimer() {
-    // Blinking the MAX and MIN labels belongs to the control panel.
+    TfrmPanel* panel = controlPanel();
+    MaxMinTimerTick(state_.maxMin, panel ? &state_.panel : nullptr,
+                    [panel](const PanelState& shown) {
+                        if (panel) {
+                            panel->applyState(shown);
+                        }
+                    });
 }
 
 void TfrmMain::LEQTimerTimer() {

@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/program_state.h"
 #include "link/meter_device.h"
+#include "live/panel_window.h"
 #include "platform/clock.h"
 #include "platform/program_paths.h"
 #include "platform/settings_store.h"
@@ -58,6 +59,21 @@ public:
     // Status bar panels 0..2 (100, 150 and 50 pixels wide).
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
+
+    // The control panel, when it is open.
+    TfrmPanel* controlPanel() const;
+
+    // Takes the meter from the live polling for an operation of its own: waits at most 2.5 s
+    // for a running tick, then stops the main timer. ResumePolling gives the meter back.
+    void PausePolling();
+    void ResumePolling();
+
+    // Each decoded live reading, in tenths of a dB, goes to the real-time recording.
+    using SampleSink = std::function<void(int tenths)>;
+    void setSampleSink(SampleSink sink) { sampleSink_ = std::move(sink); }
+    // Enables or disables the real-time window's Clear button when the connection changes.
+    using ClearButtonSwitch = std::function<void(bool enabled)>;
+    void setClearButtonSwitch(ClearButtonSwitch sw) { clearButtonSwitch_ = std::move(sw); }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -147,6 +163,9 @@ private:
     void buildStatusBar();
     void buildTimers();
     void fillWindowMenu();
+    void createControlPanel();
+    void applyCommandStates(const MeterCommandStates& states);
+    void showLiveReply();
     QToolButton* addToolButton(const char* name, int left, const QString& hint, const QIcon& icon,
                                bool enabled);
 
@@ -162,6 +181,8 @@ private:
     QList<QAction*> windowListActions_;
     bool firstShowDone_ = false;
     UrlOpener openUrl_;
+    SampleSink sampleSink_;
+    ClearButtonSwitch clearButtonSwitch_;
 };
 
 } // namespace kor57

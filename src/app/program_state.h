@@ -1,5 +1,8 @@
 #pragma once
 
+#include "link/command_packet.h"
+#include "live/connection_supervisor.h"
+#include "live/live_decoder.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 
@@ -11,21 +14,6 @@ namespace kor57 {
 // that read or change it. It is grouped by the subsystem that owns each part; a subsystem adds
 // its own group here and a member for it in ProgramState. Everything starts zero, false or
 // empty unless stated. The single-instance windows are held by the main window itself.
-
-// Connection supervision: the 500 ms probe and poll of the meter.
-struct ConnectionState {
-    bool MeterConnected = false; // a probe found the meter and polls have not failed 5 times since
-    qint32 PollFailures = 0;     // failed polls in a row
-    bool PollBusy = false;       // a MainTimer tick is being handled
-};
-
-// Live reply decoding and the control panel's indicators.
-struct LiveDisplayState {
-    bool MeterRecording = false; // the meter's REC indicator is on
-    quint8 LastClockSecond = 0;  // second of the meter clock shown last
-    bool MaxMinBlink = false;    // phase of the MAX/MIN label blinking
-    bool MaxMinBusy = false;     // a MaxMinTimer tick is being handled
-};
 
 // Real-time recording into the real-time graph.
 struct RealTimeState {
@@ -40,8 +28,15 @@ struct RealTimeState {
 };
 
 struct ProgramState {
-    ConnectionState connection;
-    LiveDisplayState live;
+    // The command packets, reply buffers and poll sequence of the meter link.
+    LinkState link;
+    // Connection supervision: MeterConnected, PollFailures, PollBusy.
+    SupervisionState connection;
+    // What the control panel shows, with the decoder's memory (MeterRecording,
+    // LastClockSecond) between replies.
+    PanelState panel = StartUpPanelState();
+    // Blinking of MAX and MIN: MaxMinBlink, MaxMinBusy.
+    MaxMinBlinkState maxMin;
     RealTimeState realTime;
 };
 

@@ -104,6 +104,8 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
     SupervisionState supervision;
     LinkState link;
     PanelState panel = StartUpPanelState();
+    // No seconds byte is 0xFF, so the first reading draws the meter's clock at once.
+    panel.LastClockSecond = 0xFF;
     int printed = 0;
     qint64 lastReading = clock.tickMs();
     qint64 nextTick = clock.tickMs();

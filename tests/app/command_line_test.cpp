@@ -69,18 +69,23 @@ TEST(CommandLine, HelpListsEveryOption) {
     }
 }
 
-TEST(DeviceFactory, WithoutAMeterEveryEntryFails) {
+TEST(DeviceFactory, ChoosesTheSimulatedMeterAndReportsBadOptions) {
     ManualClock clock;
-    const std::unique_ptr<MeterDevice> device = openMeterDevice(CommandLine{}, clock, nullptr);
-    ASSERT_TRUE(device);
-    quint8 block[BlockLength] = {};
-    char serial[16] = {'x'};
-    EXPECT_NE(device->open(MeterVendorId, MeterProductId), 0);
-    EXPECT_NE(device->setTimeouts(100, 100), 0);
-    EXPECT_NE(device->writeCommand(std::span<const quint8>(block, CommandLength)), 0);
-    EXPECT_NE(device->read(block), 0);
-    EXPECT_NE(device->getSerialNumber(0, serial), 0);
-    EXPECT_EQ(serial[0], '\0');
+    CommandLine simulated;
+    simulated.device = DeviceChoice::Simulated;
+    auto meter = openMeterDevice(simulated, clock, nullptr);
+    ASSERT_TRUE(meter);
+    EXPECT_EQ(meter->open(MeterVendorId, MeterProductId), 0);
+
+    simulated.simulatorOptions = "unplugged";
+    meter = openMeterDevice(simulated, clock, nullptr);
+    ASSERT_TRUE(meter);
+    EXPECT_NE(meter->open(MeterVendorId, MeterProductId), 0);
+
+    simulated.simulatorOptions = "fail-every=zero";
+    QString error;
+    EXPECT_FALSE(openMeterDevice(simulated, clock, &error));
+    EXPECT_TRUE(error.contains("fail-every")) << error.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "support/scripted_user_dialogs.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -11,6 +12,14 @@
 
 namespace kor57 {
 namespace {
+
+// The simulated meter with nothing plugged in: the window stays disconnected and keeps probing.
+CommandLine unpluggedMeter() {
+    CommandLine commandLine;
+    commandLine.device = DeviceChoice::Simulated;
+    commandLine.simulatorOptions = "unplugged";
+    return commandLine;
+}
 
 // A child window that keeps the program open until it is allowed to close, as a graph window
 // with an unsaved recording does when the user answers Cancel.
@@ -33,7 +42,7 @@ protected:
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        device = openMeterDevice(CommandLine{}, clock, nullptr);
+        device = openMeterDevice(unpluggedMeter(), clock, nullptr);
         ASSERT_TRUE(device);
     }
 
@@ -322,15 +331,28 @@ TEST_F(MainWindow, WindowMenuTilesCascadesAndListsTheChildWindows) {
     for (const QAction* entry : window->Window1->actions()) {
         listed << entry->text();
     }
-    EXPECT_EQ(listed.mid(2), (QStringList{"", "&1 Real-Time Graph", "&2 DataLogger"}));
+    EXPECT_EQ(listed.mid(2).join('|').toStdString(),
+              "|&1 Control Panel|&2 Real-Time Graph|&3 DataLogger");
 }
 
-TEST_F(MainWindow, ViewItemsKeepTheirCheckMarks) {
-    create();
+TEST_F(MainWindow, ControlPanelOpensAtTheTopLeftAndReopensFromTheViewMenu) {
+    create().show();
+    TfrmPanel* panel = window->controlPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->frameWidget()->pos(), QPoint(0, 0));
+    EXPECT_EQ(panel->shownState().mainDigits, (std::array<int, 4>{1, 8, 8, 8}));
+    EXPECT_TRUE(panel->lblNoConnection->isVisible());
+
+    panel->frameWidget()->move(200, 100);
+    panel->frameWidget()->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->controlPanel());
+    EXPECT_FALSE(window->ControlPanel1->isChecked());
+
     window->ControlPanel1->trigger();
-    window->RealTimeGraph1->trigger();
+    ASSERT_TRUE(window->controlPanel());
+    EXPECT_EQ(window->controlPanel()->frameWidget()->pos(), QPoint(0, 0));
     EXPECT_TRUE(window->ControlPanel1->isChecked());
-    EXPECT_TRUE(window->RealTimeGraph1->isChecked());
 }
 
 TEST_F(MainWindow, TheMdiAreaHasNoBorderAndNoScrollBars) {

@@ -1,0 +1,144 @@
+// The main timer drives the connection and the control panel.
+#include "app/main_window.h"
+#include "simulator/simulated_meter.h"
+#include "support/scripted_meter_device.h"
+#include "support/scripted_user_dialogs.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kor57 {
+namespace {
+
+std::vector<quint8> modelReply() {
+    std::vector<quint8> reply(32, 0);
+    reply[23] = 'V';
+    reply[24] = 'K';
+    reply[25] = 'T';
+    return reply;
+}
+
+class LiveMonitoring : public ::testing::Test {
+protected:
+    TfrmMain& create(MeterDevice& device) {
+        window = std::make_unique<TfrmMain>(device, clock, dialogs, settings,
+                                            resolveProgramPaths(dir.filePath("data"), dir.path()));
+        window->setSampleSink([this](int tenths) { samples.push_back(tenths); });
+        window->show();
+        return *window;
+    }
+    void tick() {
+        window->MainTimerTimer();
+        clock.advanceMs(MainTimerIntervalMs);
+    }
+
+    ManualClock clock{45000.5};
+    test::ScriptedUserDialogs dialogs;
+    MemorySettingsStore settings;
+    QTemporaryDir dir;
+    std::vector<int> samples;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(LiveMonitoring, SimulatedMeterConnectsAndFillsThePanel) {
+    SimulatedMeter meter(clock);
+    create(meter);
+    TfrmPanel* panel = window->controlPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(window->statusText(1), "Off Connection");
+
+    tick();
+    EXPECT_EQ(window->statusText(1), "On Connection");
+    EXPECT_FALSE(panel->lblNoConnection->isVisible());
+    EXPECT_TRUE(window->btnRun->isEnabled());
+    EXPECT_TRUE(window->Run1->isEnabled());
+    EXPECT_FALSE(window->btnStop->isEnabled());
+    EXPECT_TRUE(window->btnDataLogger->isEnabled());
+
+    for (int i = 0; i < 4; ++i) {
+        tick();
+    }
+    ASSERT_EQ(samples.size(), 4u);
+    for (int tenths : samples) {
+        EXPECT_GT(tenths, 200);
+        EXPECT_LT(tenths, 1400);
+    }
+    EXPECT_NE(panel->shownState().mainDigits, (std::array<int, 4>{1, 8, 8, 8}));
+    EXPECT_EQ(panel->shownState().levelTenths, samples.back());
+    // The meter's clock reads 12:00:0x.
+    EXPECT_EQ(panel->shownState().clockDigits[0], 1);
+    EXPECT_EQ(panel->shownState().clockDigits[1], 2);
+}
+
+TEST_F(LiveMonitoring, FiveFailedPollsLoseTheMeterAndTheProbeFindsItAgain) {
+    test::ScriptedMeterDevice device;
+    create(device);
+    device.queueReply(modelReply());
+    tick();
+    ASSERT_EQ(window->statusText(1), "On Connection");
+
+    device.scriptResults("read", {1, 1, 1, 1});
+    for (int i = 0; i < 4; ++i) {
+        tick();
+    }
+    EXPECT_EQ(window->statusText(1), "On Connection");
+    device.scriptResults("read", {1});
+    tick();
+    EXPECT_EQ(window->statusText(1), "No Connection");
+    EXPECT_TRUE(window->controlPanel()->lblNoConnection->isVisible());
+    EXPECT_FALSE(window->btnRun->isEnabled());
+    EXPECT_FALSE(window->Stop1->isEnabled());
+    EXPECT_FALSE(window->btnDataLogger->isEnabled());
+    EXPECT_TRUE(samples.empty());
+
+    device.queueReply(modelReply());
+    tick();
+    EXPECT_EQ(window->statusText(1), "On Connection");
+    EXPECT_TRUE(window->btnRun->isEnabled());
+}
+
+TEST_F(LiveMonitoring, ReconnectingDuringARecordingOffersStop) {
+    test::ScriptedMeterDevice device;
+    create(device);
+    bool clearEnabled = true;
+    window->setClearButtonSwitch([&](bool enabled) { clearEnabled = enabled; });
+    window->state().realTime.RealTimeRunning = true;
+    device.queueReply(modelReply());
+    tick();
+    EXPECT_FALSE(window->btnRun->isEnabled());
+    EXPECT_TRUE(window->btnStop->isEnabled());
+    EXPECT_TRUE(window->Stop1->isEnabled());
+    EXPECT_FALSE(clearEnabled);
+}
+
+TEST_F(LiveMonitoring, PanelKeysGoToTheMeter) {
+    test::ScriptedMeterDevice device;
+    create(device);
+    device.clearCalls();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->controlPanel()->btnLevel, &press);
+    QCoreApplication::sendEvent(window->controlPanel()->btnLevel, &release);
+    const auto written = device.commandsWritten();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0][1], 'L');
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+TEST_F(LiveMonitoring, PausePollingStopsTheTimerAndResumeStartsIt) {
+    test::ScriptedMeterDevice device;
+    create(device);
+    ASSERT_TRUE(window->MainTimer->isActive());
+    window->PausePolling();
+    EXPECT_FALSE(window->MainTimer->isActive());
+    window->ResumePolling();
+    EXPECT_TRUE(window->MainTimer->isActive());
+}
+
+} // namespace
+} // namespace kor57
