@@ -8,7 +8,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimeZone>
-#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 
@@ -61,20 +60,19 @@ QString withoutPlacementCode(const QString& text) {
     return text;
 }
 
+// Fonts are sized in pixels (a point being 96/72 pixels, as on a normal screen) so that a
+// printout, which scales the screen-sized chart up to the page, keeps their proportions.
 QFont scaledFont(const QString& family, int points, int percent) {
     QFont font(family);
-    font.setPointSizeF(std::max(1.0, points * percent / 100.0));
+    font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0 * percent / 100.0))));
     return font;
 }
 
 } // namespace
 
 ChartView::ChartView(QWidget* parent) : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     plot_ = new QCustomPlot(this);
     plot_->setObjectName(QStringLiteral("chartPlot"));
-    layout->addWidget(plot_);
     plot_->setNoAntialiasingOnDrag(true);
 
     plot_->plotLayout()->insertRow(0);
@@ -141,7 +139,17 @@ void ChartView::resetImage() {
 }
 
 void ChartView::invalidateImage() {
+    // A chart not shown yet has had no resize event; its plot takes the size now.
+    if (plot_->geometry() != rect() || plot_->viewport() != rect()) {
+        plot_->setGeometry(rect());
+        plot_->setViewport(QRect(QPoint(0, 0), size()));
+    }
     plot_->replot();
+}
+
+void ChartView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    plot_->setGeometry(rect());
 }
 
 void ChartView::applyAppearance() {

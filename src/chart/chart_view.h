@@ -16,6 +16,7 @@ class QCPTextElement;
 class QCPRange;
 class QPrinter;
 class QMouseEvent;
+class QResizeEvent;
 class QCPAxisTicker;
 
 namespace kor57 {
@@ -87,6 +88,9 @@ Q_SIGNALS:
     void clicked(QPoint position);
     void zoomedIn();
     void customizeDone();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     double toKey(double x) const;
