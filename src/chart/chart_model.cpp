@@ -24,6 +24,7 @@ void ChartModel::setSubsets(int subsets) {
     if (points_ > 0) {
         subsets = int(std::min<qint64>(subsets, MaxSlots / points_));
     }
+    changed_.from = 0;
     x_.resize(size_t(subsets), std::vector<double>(size_t(points_), 0.0));
     y_.resize(size_t(subsets), std::vector<float>(size_t(points_), float(nullDataValueY_)));
 }
@@ -36,6 +37,7 @@ void ChartModel::setPoints(int points) {
         points = int(std::min<qint64>(points, MaxSlots));
     }
     points_ = points;
+    changed_.from = 0;
     for (auto& xs : x_) {
         xs.resize(size_t(points), 0.0);
     }
@@ -53,6 +55,7 @@ template <typename F> bool ChartModel::forSlots(int subset, int point, F&& apply
     if (subset < -1 || subset >= subsets() || point < -1 || point >= points_) {
         return false;
     }
+    markChanged(point);
     const int firstSubset = subset < 0 ? 0 : subset;
     const int lastSubset = subset < 0 ? subsets() - 1 : subset;
     for (int s = firstSubset; s <= lastSubset; ++s) {
@@ -89,6 +92,7 @@ int ChartModel::copySubsetX(int subset, const double* values, qint64 count) {
     }
     const int n = int(std::min<qint64>(count, points_));
     std::copy_n(values, n, x_[size_t(subset)].begin());
+    changed_.from = 0;
     return n;
 }
 
@@ -98,6 +102,7 @@ int ChartModel::copySubsetY(int subset, const float* values, qint64 count) {
     }
     const int n = int(std::min<qint64>(count, points_));
     std::copy_n(values, n, y_[size_t(subset)].begin());
+    changed_.from = 0;
     return n;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -112,10 +114,19 @@ public:
     std::span<const double> subsetX(int subset) const;
     std::span<const float> subsetY(int subset) const;
 
-    void setNullDataValueY(double value) { nullDataValueY_ = value; }
+    void setNullDataValueY(double value) {
+        nullDataValueY_ = value;
+        changed_.from = 0;
+    }
     double nullDataValueY() const { return nullDataValueY_; }
     // True when the slot is drawn: its Y is not the null value and its X has been written.
     bool isDrawn(int subset, int point) const;
+
+    // The first slot changed since the view last drew the data (0 after any change of shape;
+    // INT_MAX when nothing changed). Lets a redraw after one new sample touch one slot only.
+    int dataChangedFrom() const { return changed_.from; }
+    void clearDataChanged() { changed_.from = INT_MAX; }
+    void markAllChanged() { changed_.from = 0; }
 
     // --- scales ---------------------------------------------------------------------------
     ScaleControl manualScaleControlX = ScaleControl::Automatic;
@@ -215,6 +226,22 @@ private:
     template <typename F> bool forSlots(int subset, int point, F&& apply);
     GraphAnnotation* annotationAt(int index);
 
+    // Drawing bookkeeping, not part of the chart's contents: never compared, never stored.
+    // A copied or assigned chart counts as wholly changed.
+    struct ChangeMark {
+        ChangeMark() = default;
+        ChangeMark(const ChangeMark&) {}
+        ChangeMark& operator=(const ChangeMark&) {
+            from = 0;
+            return *this;
+        }
+        bool operator==(const ChangeMark&) const { return true; }
+        int from = 0;
+    };
+
+    void markChanged(int point) { changed_.from = std::min(changed_.from, point < 0 ? 0 : point); }
+
+    ChangeMark changed_;
     int points_ = 0;
     double nullDataValueY_ = DefaultNullValue;
     std::vector<std::vector<double>> x_;

@@ -25,7 +25,9 @@ QColor colorOf(ArgbColor c) {
 }
 
 QPen subsetPen(ArgbColor color, LineType type) {
-    QPen pen(colorOf(color));
+    // Thin lines are cosmetic (one pixel whatever the scale), the cheap pen for long series;
+    // printing makes them proper lines again.
+    QPen pen(colorOf(color), 0);
     switch (type) {
     case LineType::ThinSolid:
         break;
@@ -222,6 +224,15 @@ void ChartView::applyAppearance() {
 
 void ChartView::fillSubsets() {
     const int subsets = model_.subsets();
+    const bool dateTime = model_.dateTimeMode == DateTimeMode::DateTime;
+    // Only the slots changed since the last drawing are rewritten, unless the shape of the
+    // data or the way X is read has changed.
+    int from = model_.dataChangedFrom();
+    if (int(graphs_.size()) != subsets || dateTime != drawnAsDateTime_) {
+        from = 0;
+    }
+    drawnAsDateTime_ = dateTime;
+    model_.clearDataChanged();
     while (int(graphs_.size()) > subsets) {
         plot_->removeGraph(graphs_.back());
         graphs_.pop_back();
@@ -229,11 +240,7 @@ void ChartView::fillSubsets() {
     while (int(graphs_.size()) < subsets) {
         graphs_.push_back(plot_->addGraph());
     }
-    hasData_ = false;
-    double minKey = std::numeric_limits<double>::infinity();
-    double maxKey = -minKey, minY = minKey, maxY = -minKey;
     const float null = float(model_.nullDataValueY());
-    const bool dateTime = model_.dateTimeMode == DateTimeMode::DateTime;
     const double offset = dateTime ? UnixEpochDays : 0.0;
     const double scale = dateTime ? SecondsPerDay : 1.0;
 
@@ -248,45 +255,72 @@ void ChartView::fillSubsets() {
         const std::span<const double> xs = model_.subsetX(s);
         const std::span<const float> ys = model_.subsetY(s);
         QCPGraphDataContainer* data = graph->data().data();
+        int first = from;
         if (data->size() != int(xs.size())) {
             data->set(QVector<QCPGraphData>(qsizetype(xs.size())), true);
+            first = 0;
         }
-        double previousKey = -std::numeric_limits<double>::infinity();
+        if (first >= int(xs.size())) {
+            continue;
+        }
+        double previousKey = first > 0 ? (data->begin() + (first - 1))->key
+                                       : -std::numeric_limits<double>::infinity();
         bool sorted = true;
-        auto out = data->begin();
-        for (size_t i = 0; i < xs.size(); ++i, ++out) {
+        auto out = data->begin() + first;
+        for (size_t i = size_t(first); i < xs.size(); ++i, ++out) {
             const double x = xs[i];
-            const float y = ys[i];
             if (x == 0.0) {
                 // Never written: a gap, kept in key order behind the slot before it.
                 out->key = std::isfinite(previousKey) ? previousKey : (0.0 - offset) * scale;
                 out->value = NaN;
             } else {
                 out->key = (x - offset) * scale;
-                if (y == null) {
-                    out->value = NaN;
-                } else {
-                    out->value = y;
-                    minKey = std::min(minKey, out->key);
-                    maxKey = std::max(maxKey, out->key);
-                    minY = std::min(minY, double(y));
-                    maxY = std::max(maxY, double(y));
-                }
+                out->value = ys[i] == null ? NaN : double(ys[i]);
             }
             sorted = sorted && out->key >= previousKey;
             previousKey = out->key;
         }
         if (!sorted) {
             data->sort();
+            model_.markAllChanged(); // slot order and container order now differ
         }
     }
-    hasData_ = minKey <= maxKey;
-    if (hasData_) {
-        dataMinKey_ = minKey;
-        dataMaxKey_ = maxKey;
-        dataMinY_ = minY;
-        dataMaxY_ = maxY;
+}
+
+// The key and level span of the drawn slots, for axes scaled from the data. The containers
+// are in key order, so the key span comes from the first and last drawn slot; the levels are
+// scanned only when asked for.
+bool ChartView::dataSpan(bool withLevels, double& minKey, double& maxKey, double& minY,
+                         double& maxY) const {
+    minKey = minY = std::numeric_limits<double>::infinity();
+    maxKey = maxY = -minKey;
+    for (QCPGraph* graph : graphs_) {
+        const QCPGraphDataContainer& data = *graph->data();
+        auto first = data.constBegin();
+        while (first != data.constEnd() && std::isnan(first->value)) {
+            ++first;
+        }
+        if (first == data.constEnd()) {
+            continue;
+        }
+        auto last = data.constEnd() - 1;
+        while (std::isnan(last->value)) {
+            --last;
+        }
+        minKey = std::min(minKey, first->key);
+        maxKey = std::max(maxKey, last->key);
+        if (withLevels) {
+            for (auto it = first; it != last + 1; ++it) {
+                if (it->value < minY) {
+                    minY = it->value;
+                }
+                if (it->value > maxY) {
+                    maxY = it->value;
+                }
+            }
+        }
     }
+    return minKey <= maxKey;
 }
 
 void ChartView::placeMarks() {
@@ -341,8 +375,20 @@ void ChartView::applyScales() {
         return; // a zoomed chart keeps its zoom until it is undone
     }
     const ChartModel& m = model_;
-    double minKey = hasData_ ? dataMinKey_ : toKey(0.0);
-    double maxKey = hasData_ ? dataMaxKey_ : minKey + 1.0;
+    double minKey = toKey(0.0), maxKey = minKey + 1.0, minY = 0.0, maxY = 1.0;
+    if (m.manualScaleControlX != ScaleControl::ManualMinAndMax ||
+        m.manualScaleControlY != ScaleControl::ManualMinAndMax) {
+        const bool levels = m.manualScaleControlY != ScaleControl::ManualMinAndMax;
+        double k0, k1, y0, y1;
+        if (dataSpan(levels, k0, k1, y0, y1)) {
+            minKey = k0;
+            maxKey = k1;
+            if (levels) {
+                minY = y0;
+                maxY = y1;
+            }
+        }
+    }
     if (m.manualScaleControlX == ScaleControl::ManualMin ||
         m.manualScaleControlX == ScaleControl::ManualMinAndMax) {
         minKey = toKey(m.manualMinX);
@@ -351,8 +397,6 @@ void ChartView::applyScales() {
         m.manualScaleControlX == ScaleControl::ManualMinAndMax) {
         maxKey = toKey(m.manualMaxX);
     }
-    double minY = hasData_ ? dataMinY_ : 0.0;
-    double maxY = hasData_ ? dataMaxY_ : 1.0;
     if (m.manualScaleControlY == ScaleControl::ManualMin ||
         m.manualScaleControlY == ScaleControl::ManualMinAndMax) {
         minY = m.manualMinY;
@@ -504,6 +548,7 @@ bool ChartView::printTo(QPrinter& printer) {
     const double factor = double(page.width()) / width;
     painter.setMode(QCPPainter::pmVectorized);
     painter.setMode(QCPPainter::pmNoCaching);
+    painter.setMode(QCPPainter::pmNonCosmetic);
     painter.scale(factor, factor);
     plot_->toPainter(&painter, width, height);
     painter.end();

@@ -99,6 +99,8 @@ private:
     void fillSubsets();
     void placeMarks();
     void applyScales();
+    bool dataSpan(bool withLevels, double& minKey, double& maxKey, double& minY,
+                  double& maxY) const;
     void onMouseMove(QMouseEvent* event);
     void onMousePress(QMouseEvent* event);
     void onMouseRelease(QMouseEvent* event);
@@ -120,9 +122,7 @@ private:
     QSharedPointer<QCPAxisTicker> dateTicker_;
     QSharedPointer<QCPAxisTicker> numberTicker_;
     std::vector<Ranges> zoomStack_;
-    // Key and value ranges of the drawn slots, found while filling.
-    double dataMinKey_ = 0, dataMaxKey_ = 0, dataMinY_ = 0, dataMaxY_ = 0;
-    bool hasData_ = false;
+    bool drawnAsDateTime_ = true;
     QPoint lastMouse_;
     QPoint pressPos_;
     QCursor crossCursor_{Qt::CrossCursor};
