@@ -1,0 +1,110 @@
+#include "chart/full_chart_model.h"
+#include "files/graph_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace kor57 {
+namespace {
+
+class GraphFile : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+    static void writeBytes(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray readBytes(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // A chart that must survive every failed read unchanged.
+    static ChartModel target() {
+        ChartModel m;
+        m.setSubsets(1);
+        m.setPoints(1);
+        m.setYData(0, 0, 70.0f);
+        return m;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(GraphFile, RoundTripsEveryFieldBehindALengthPrefix) {
+    const ChartModel original = test::fullChartModel();
+    QString error;
+    ASSERT_TRUE(WriteChartFile(path("a.ghf"), original, &error)) << error.toStdString();
+    const QByteArray bytes = readBytes(path("a.ghf"));
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData()), quint32(bytes.size() - 4));
+    ChartModel loaded;
+    ASSERT_TRUE(ReadChartFile(path("a.ghf"), loaded, &error)) << error.toStdString();
+    EXPECT_EQ(loaded, original);
+}
+
+TEST_F(GraphFile, DamagedOrMissingFilesLoadNothing) {
+    QByteArray good;
+    {
+        ASSERT_TRUE(WriteChartFile(path("good.ghf"), test::fullChartModel()));
+        good = readBytes(path("good.ghf"));
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* expected; // a piece of the error text
+    };
+    QByteArray longer = good;
+    qToLittleEndian<quint32>(quint32(good.size() - 3), longer.data());
+    QByteArray hugeLength = good;
+    qToLittleEndian<quint32>(0xFFFFFFF0u, hugeLength.data());
+    QByteArray damagedBlock = good;
+    damagedBlock[4] = 'Z';
+    const Case cases[] = {
+        {"empty file", {}, "ends before its length field"},
+        {"two bytes", QByteArray("\x01\x00", 2), "ends before its length field"},
+        {"length beyond the file", longer, "shorter than its length field"},
+        {"huge length", hugeLength, "shorter than its length field"},
+        {"block cut short", good.left(good.size() - 10), "shorter than its length field"},
+        {"damaged chart state", damagedBlock, "damaged"},
+    };
+    for (const Case& c : cases) {
+        writeBytes(path("bad.ghf"), c.bytes);
+        ChartModel chart = target();
+        QString error;
+        EXPECT_FALSE(ReadChartFile(path("bad.ghf"), chart, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.expected)))
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(chart, target()) << c.name;
+    }
+    ChartModel chart = target();
+    QString error;
+    EXPECT_FALSE(ReadChartFile(path("missing.ghf"), chart, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open file"))) << error.toStdString();
+    EXPECT_EQ(chart, target());
+}
+
+TEST_F(GraphFile, BytesAfterTheBlockAreIgnored) {
+    ASSERT_TRUE(WriteChartFile(path("a.ghf"), target()));
+    writeBytes(path("b.ghf"), readBytes(path("a.ghf")) + QByteArray("tail"));
+    ChartModel loaded;
+    EXPECT_TRUE(ReadChartFile(path("b.ghf"), loaded));
+    EXPECT_EQ(loaded, target());
+}
+
+TEST_F(GraphFile, AFailedWriteReportsTheFileAndLeavesWhatWasThere) {
+    QString error;
+    // A folder in place of the file name cannot be written.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("sub.ghf")));
+    EXPECT_FALSE(WriteChartFile(path("sub.ghf"), target(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(WriteChartFile(path("no/such/dir/x.ghf"), target(), &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot create file"))) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(path("sub.ghf")).isDir());
+}
+
+} // namespace
+} // namespace kor57
