@@ -6,14 +6,16 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace kor57 {
 
 namespace {
 
 constexpr qint64 kMsPerDay = 86'400'000;
-// Lines are collected into chunks of about this many characters before they are written.
-constexpr qsizetype kChunkChars = 32 * 1024;
+// Lines are collected into chunks of about this many bytes before they are written.
+constexpr qsizetype kChunkBytes = 64 * 1024;
 
 std::optional<qint64> readWholeNumber(const QString& text) {
     bool ok = false;
@@ -39,10 +41,10 @@ qint64 dayNumber(DateTime x) {
 class DateTextCache {
 public:
     explicit DateTextCache(const QLocale& locale) : locale_(locale) {}
-    const QString& textFor(DateTime x) {
+    const QByteArray& textFor(DateTime x) {
         const qint64 day = dayNumber(x);
         if (!valid_ || day != day_) {
-            text_ = ShortDateText(static_cast<double>(day), locale_);
+            text_ = ShortDateText(static_cast<double>(day), locale_).toUtf8();
             day_ = day;
             valid_ = true;
         }
@@ -53,30 +55,112 @@ private:
     const QLocale& locale_;
     qint64 day_ = 0;
     bool valid_ = false;
-    QString text_;
+    QByteArray text_;
 };
 
-void appendLine(QString& out, const QString& date, DateTime x, float level0, const float* level1,
-                GraphTextSeparator separator, QChar decimalPoint) {
-    const bool tab = separator == GraphTextSeparator::Tab;
-    out += date;
-    if (tab) {
-        out += u'\t';
-    } else {
-        out += u", ";
+// The most bytes one line needs beyond its date: separators, time, two levels of any size.
+constexpr qsizetype kLineBytesBeyondDate = 1024;
+
+// Builds the lines straight as bytes into a buffer the caller keeps large enough: the writer's
+// hot path.
+class LineBuilder {
+public:
+    LineBuilder(GraphTextSeparator separator, const QLocale& locale)
+        : tab_(separator == GraphTextSeparator::Tab),
+          decimalPoint_(locale.decimalPoint().toUtf8()) {}
+
+    // One line with its CR LF at `at`; returns the end. Needs date.size() +
+    // kLineBytesBeyondDate bytes of room.
+    char* appendLine(char* at, const QByteArray& date, DateTime x, float level0,
+                     const float* level1) const {
+        at = put(at, date.constData(), date.size());
+        at = fieldSeparator(at);
+        at = appendTime(at, x);
+        at = fieldSeparator(at);
+        at = appendLevel(at, level0);
+        if (level1 != nullptr) {
+            *at++ = tab_ ? '\t' : ',';
+            at = appendLevel(at, *level1);
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        return at;
     }
-    AppendGraphTimeText(out, x);
-    if (tab) {
-        out += u'\t';
-    } else {
-        out += u", ";
+
+private:
+    static char* put(char* at, const char* bytes, qsizetype size) {
+        std::memcpy(at, bytes, size_t(size));
+        return at + size;
     }
-    AppendLevelText(out, level0, decimalPoint);
-    if (level1 != nullptr) {
-        out += tab ? u'\t' : u',';
-        AppendLevelText(out, *level1, decimalPoint);
+
+    char* fieldSeparator(char* at) const {
+        if (tab_) {
+            *at++ = '\t';
+        } else {
+            *at++ = ',';
+            *at++ = ' ';
+        }
+        return at;
     }
-}
+
+    static char* appendTime(char* at, DateTime x) {
+        qint64 ms = 0;
+        if (std::isfinite(x) && std::fabs(x) < 3.0e6) {
+            ms = std::llround(x * static_cast<double>(kMsPerDay)) % kMsPerDay;
+            if (ms < 0) {
+                ms += kMsPerDay;
+            }
+        }
+        const int t = static_cast<int>(ms);
+        const int h = t / 3'600'000;
+        const int m = t / 60'000 % 60;
+        const int s = t / 1000 % 60;
+        const int f = t % 1000;
+        at[0] = char('0' + h / 10);
+        at[1] = char('0' + h % 10);
+        at[2] = ':';
+        at[3] = char('0' + m / 10);
+        at[4] = char('0' + m % 10);
+        at[5] = ':';
+        at[6] = char('0' + s / 10);
+        at[7] = char('0' + s % 10);
+        at[8] = '.';
+        at[9] = char('0' + f / 100);
+        at[10] = char('0' + f / 10 % 10);
+        at[11] = char('0' + f % 10);
+        return at + 12;
+    }
+
+    char* appendLevel(char* at, float level) const {
+        const double value = level;
+        if (!std::isfinite(value) || std::fabs(value) >= 999'999.95) {
+            // Floats reach at most 39 digits: well inside the room of a line.
+            QString text;
+            AppendLevelText(text, value, QChar(u'.'));
+            const QByteArray bytes = text.toUtf8().replace(".", decimalPoint_);
+            return put(at, bytes.constData(), bytes.size());
+        }
+        // One decimal, rounded half away from zero, as LevelText does.
+        const qint64 allTenths = std::llround(std::fabs(value) * 10.0);
+        char digits[24];
+        int first = sizeof(digits);
+        qint64 whole = allTenths / 10;
+        do {
+            digits[--first] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        if (value < 0 && allTenths != 0) {
+            digits[--first] = '-';
+        }
+        at = put(at, digits + first, qsizetype(sizeof(digits)) - first);
+        at = put(at, decimalPoint_.constData(), decimalPoint_.size());
+        *at++ = char('0' + allTenths % 10);
+        return at;
+    }
+
+    bool tab_;
+    QByteArray decimalPoint_;
+};
 
 } // namespace
 
@@ -108,8 +192,13 @@ std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromTex
 
 void AppendGraphTextLine(QString& out, DateTime x, float level0, const float* level1,
                          GraphTextSeparator separator, const QLocale& locale) {
-    appendLine(out, ShortDateText(x, locale), x, level0, level1, separator,
-               locale.decimalPoint().at(0));
+    DateTextCache dates(locale);
+    const QByteArray& date = dates.textFor(x);
+    QByteArray line(date.size() + kLineBytesBeyondDate, Qt::Uninitialized);
+    const char* end =
+        LineBuilder(separator, locale).appendLine(line.data(), date, x, level0, level1);
+    // Without its line end.
+    out += QString::fromUtf8(line.constData(), end - line.constData() - 2);
 }
 
 QString GraphTextWriteError(const QString& path, const QString& reason) {
@@ -131,21 +220,20 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
     const qint64 first = std::max<qint64>(range.from, 1);
     const qint64 last = std::min<qint64>(range.to, available);
     const bool twoLevels = !points.level1.empty();
-    const QChar decimalPoint = locale.decimalPoint().at(0);
     DateTextCache dates(locale);
+    const LineBuilder lines(separator, locale);
 
-    QString chunk;
-    chunk.reserve(kChunkChars + 256);
+    std::vector<char> chunk(static_cast<size_t>(kChunkBytes));
+    qsizetype used = 0;
     bool writeFailed = false;
     auto flush = [&] {
-        if (chunk.isEmpty() || writeFailed) {
+        if (used == 0 || writeFailed) {
             return;
         }
-        const QByteArray bytes = chunk.toUtf8();
-        if (file.write(bytes) != bytes.size()) {
+        if (file.write(chunk.data(), used) != used) {
             writeFailed = true;
         }
-        chunk.clear();
+        used = 0;
     };
 
     result.outcome = GraphTextOutcome::Complete;
@@ -156,16 +244,21 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
             // Slots from here on were never filled.
             break;
         }
-        appendLine(chunk, dates.textFor(x), x, points.level0[i],
-                   twoLevels ? &points.level1[i] : nullptr, separator, decimalPoint);
-        chunk += u"\r\n";
-        ++result.linesWritten;
-        if (chunk.size() >= kChunkChars) {
+        const QByteArray& date = dates.textFor(x);
+        const qsizetype room = date.size() + kLineBytesBeyondDate;
+        if (used + room > qsizetype(chunk.size())) {
             flush();
             if (writeFailed) {
                 break;
             }
+            if (room > qsizetype(chunk.size())) {
+                chunk.resize(size_t(room));
+            }
         }
+        char* const end = lines.appendLine(chunk.data() + used, date, x, points.level0[i],
+                                           twoLevels ? &points.level1[i] : nullptr);
+        used = end - chunk.data();
+        ++result.linesWritten;
         if (progress.lineWritten) {
             progress.lineWritten(result.linesWritten);
         }
