@@ -1,0 +1,143 @@
+#include "files/graph_text_format.h"
+
+#include "platform/date_time.h"
+
+#include <cmath>
+
+namespace kor57 {
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86'400'000;
+
+void appendTwoDigits(QString& out, int value) {
+    out += QChar(u'0' + value / 10);
+    out += QChar(u'0' + value % 10);
+}
+
+// Widens a two-digit year to four digits: a file or a table that says "09" cannot be read back
+// into the right century.
+QString withFourDigitYear(const QString& format) {
+    QString result;
+    result.reserve(format.size() + 2);
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            result += c;
+            ++i;
+            continue;
+        }
+        if (!quoted && c == u'y') {
+            qsizetype run = 0;
+            while (i + run < format.size() && format.at(i + run) == u'y') {
+                ++run;
+            }
+            result += QString(run == 2 ? 4 : run, u'y');
+            i += run;
+            continue;
+        }
+        result += c;
+        ++i;
+    }
+    return result;
+}
+
+} // namespace
+
+void AppendLevelText(QString& out, double level, const QChar decimalPoint) {
+    if (!std::isfinite(level) || std::fabs(level) >= 999'999.95) {
+        // Beyond six integer digits the seven significant digits leave no decimal to show.
+        const QLocale c = QLocale::c();
+        QString text = c.toString(QString::number(level, 'g', 7).toDouble(), 'f', 1);
+        text.replace(u'.', decimalPoint);
+        out += text;
+        return;
+    }
+    // One decimal, rounded half away from zero, from the exact value of the level.
+    const qint64 tenths = std::llround(std::fabs(level) * 10.0);
+    if (level < 0 && tenths != 0) {
+        out += u'-';
+    }
+    out += QString::number(tenths / 10);
+    out += decimalPoint;
+    out += QChar(u'0' + static_cast<int>(tenths % 10));
+}
+
+QString LevelText(double level, const QLocale& locale) {
+    QString out;
+    AppendLevelText(out, level, locale.decimalPoint().at(0));
+    return out;
+}
+
+void AppendGraphTimeText(QString& out, DateTime value) {
+    qint64 ms = 0;
+    if (std::isfinite(value) && std::fabs(value) < 3.0e6) {
+        ms = std::llround(value * static_cast<double>(kMsPerDay)) % kMsPerDay;
+        if (ms < 0) {
+            ms += kMsPerDay;
+        }
+    }
+    const int msOfDay = static_cast<int>(ms);
+    appendTwoDigits(out, msOfDay / 3'600'000);
+    out += u':';
+    appendTwoDigits(out, msOfDay / 60'000 % 60);
+    out += u':';
+    appendTwoDigits(out, msOfDay / 1000 % 60);
+    out += u'.';
+    const int millis = msOfDay % 1000;
+    out += QChar(u'0' + millis / 100);
+    appendTwoDigits(out, millis % 100);
+}
+
+QString GraphTimeText(DateTime value) {
+    QString out;
+    AppendGraphTimeText(out, value);
+    return out;
+}
+
+QString ShortDateText(DateTime value, const QLocale& locale) {
+    const QDateTime dt = fromDateTime(value);
+    return locale.toString(dt.date(), withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
+}
+
+QString LongTimeFormatWithoutZone(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'') {
+            quoted = !quoted;
+        }
+        if (!quoted && c == u't') {
+            continue;
+        }
+        result += c;
+    }
+    return result.simplified();
+}
+
+QString DateAndTimeText(DateTime value, const QLocale& locale) {
+    const QDateTime dt = fromDateTime(value);
+    return ShortDateText(value, locale) + u' ' +
+           locale.toString(dt.time(), LongTimeFormatWithoutZone(locale));
+}
+
+bool ReadLocaleFloat(const QString& text, double& value, const QLocale& locale) {
+    QLocale strict = locale;
+    strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double read = strict.toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(read)) {
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+QString InvalidFloatMessage(const QString& text) {
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
+} // namespace kor57

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QLocale>
+#include <QString>
+
+namespace kor57 {
+
+// The texts a graph's points are written and shown with. Every function takes the locale so
+// that callers pass QLocale() (the user's settings) and tests can pin one.
+
+// A level in fixed-point notation with one decimal and at most 7 significant digits, with the
+// locale's decimal separator: 65.27 gives "65.3", under a comma separator "65,3".
+QString LevelText(double level, const QLocale& locale = QLocale());
+
+// Appends the level text to out; the fast path of LevelText for writers of many lines.
+void AppendLevelText(QString& out, double level, const QChar decimalPoint);
+
+// The time of day of a date-time as "hh:mm:ss.zzz": two-digit hours, minutes and seconds and
+// three-digit milliseconds, with a literal colon and full stop whatever the locale says
+// ("09:05:07.250", "00:00:00.005").
+QString GraphTimeText(DateTime value);
+void AppendGraphTimeText(QString& out, DateTime value);
+
+// The date of a date-time in the locale's short date format ("3/15/2009" under en_US).
+QString ShortDateText(DateTime value, const QLocale& locale = QLocale());
+
+// Date and time as the windows show them: the short date, a blank, and the locale's long time
+// format without its time-zone part ("3/15/2009 9:05:07 AM" under en_US).
+QString DateAndTimeText(DateTime value, const QLocale& locale = QLocale());
+
+// The locale's long time format with any time-zone field removed.
+QString LongTimeFormatWithoutZone(const QLocale& locale);
+
+// Reads a floating-point number typed by the user with the locale's decimal separator;
+// surrounding blanks are allowed, group separators are not. False when the text is no number.
+bool ReadLocaleFloat(const QString& text, double& value, const QLocale& locale = QLocale());
+
+// The error text for a number that could not be read, as the platform words its conversion
+// errors: "'abc' is not a valid floating point value".
+QString InvalidFloatMessage(const QString& text);
+
+} // namespace kor57

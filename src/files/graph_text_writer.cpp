@@ -1,0 +1,282 @@
+#include "files/graph_text_writer.h"
+
+#include "files/graph_text_format.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace kor57 {
+
+namespace {
+
+constexpr qint64 kMsPerDay = 86'400'000;
+// Lines are collected into chunks of about this many bytes before they are written.
+constexpr qsizetype kChunkBytes = 64 * 1024;
+
+std::optional<qint64> readWholeNumber(const QString& text) {
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    // A bound with a minus sign counts without it.
+    return value < 0 ? -value : value;
+}
+
+// The date part of a date-time as a day number, rounded the way the time text rounds its
+// milliseconds, so that date and time of a point always agree.
+qint64 dayNumber(DateTime x) {
+    if (!std::isfinite(x) || std::fabs(x) >= 3.0e6) {
+        return 0;
+    }
+    const qint64 ms = std::llround(x * static_cast<double>(kMsPerDay));
+    return ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
+}
+
+// Remembers the date text of the last day written: the points of a graph share few dates.
+class DateTextCache {
+public:
+    explicit DateTextCache(const QLocale& locale) : locale_(locale) {}
+    const QByteArray& textFor(DateTime x) {
+        const qint64 day = dayNumber(x);
+        if (!valid_ || day != day_) {
+            text_ = ShortDateText(static_cast<double>(day), locale_).toUtf8();
+            day_ = day;
+            valid_ = true;
+        }
+        return text_;
+    }
+
+private:
+    const QLocale& locale_;
+    qint64 day_ = 0;
+    bool valid_ = false;
+    QByteArray text_;
+};
+
+// The most bytes one line needs beyond its date: separators, time, two levels of any size.
+constexpr qsizetype kLineBytesBeyondDate = 1024;
+
+// Builds the lines straight as bytes into a buffer the caller keeps large enough: the writer's
+// hot path.
+class LineBuilder {
+public:
+    LineBuilder(GraphTextSeparator separator, const QLocale& locale)
+        : tab_(separator == GraphTextSeparator::Tab),
+          decimalPoint_(locale.decimalPoint().toUtf8()) {}
+
+    // One line with its CR LF at `at`; returns the end. Needs date.size() +
+    // kLineBytesBeyondDate bytes of room.
+    char* appendLine(char* at, const QByteArray& date, DateTime x, float level0,
+                     const float* level1) const {
+        at = put(at, date.constData(), date.size());
+        at = fieldSeparator(at);
+        at = appendTime(at, x);
+        at = fieldSeparator(at);
+        at = appendLevel(at, level0);
+        if (level1 != nullptr) {
+            *at++ = tab_ ? '\t' : ',';
+            at = appendLevel(at, *level1);
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+        return at;
+    }
+
+private:
+    static char* put(char* at, const char* bytes, qsizetype size) {
+        std::memcpy(at, bytes, size_t(size));
+        return at + size;
+    }
+
+    char* fieldSeparator(char* at) const {
+        if (tab_) {
+            *at++ = '\t';
+        } else {
+            *at++ = ',';
+            *at++ = ' ';
+        }
+        return at;
+    }
+
+    static char* appendTime(char* at, DateTime x) {
+        qint64 ms = 0;
+        if (std::isfinite(x) && std::fabs(x) < 3.0e6) {
+            ms = std::llround(x * static_cast<double>(kMsPerDay)) % kMsPerDay;
+            if (ms < 0) {
+                ms += kMsPerDay;
+            }
+        }
+        const int t = static_cast<int>(ms);
+        const int h = t / 3'600'000;
+        const int m = t / 60'000 % 60;
+        const int s = t / 1000 % 60;
+        const int f = t % 1000;
+        at[0] = char('0' + h / 10);
+        at[1] = char('0' + h % 10);
+        at[2] = ':';
+        at[3] = char('0' + m / 10);
+        at[4] = char('0' + m % 10);
+        at[5] = ':';
+        at[6] = char('0' + s / 10);
+        at[7] = char('0' + s % 10);
+        at[8] = '.';
+        at[9] = char('0' + f / 100);
+        at[10] = char('0' + f / 10 % 10);
+        at[11] = char('0' + f % 10);
+        return at + 12;
+    }
+
+    char* appendLevel(char* at, float level) const {
+        const double value = level;
+        if (!std::isfinite(value) || std::fabs(value) >= 999'999.95) {
+            // Floats reach at most 39 digits: well inside the room of a line.
+            QString text;
+            AppendLevelText(text, value, QChar(u'.'));
+            const QByteArray bytes = text.toUtf8().replace(".", decimalPoint_);
+            return put(at, bytes.constData(), bytes.size());
+        }
+        // One decimal, rounded half away from zero, as LevelText does.
+        const qint64 allTenths = std::llround(std::fabs(value) * 10.0);
+        char digits[24];
+        int first = sizeof(digits);
+        qint64 whole = allTenths / 10;
+        do {
+            digits[--first] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        if (value < 0 && allTenths != 0) {
+            digits[--first] = '-';
+        }
+        at = put(at, digits + first, qsizetype(sizeof(digits)) - first);
+        at = put(at, decimalPoint_.constData(), decimalPoint_.size());
+        *at++ = char('0' + allTenths % 10);
+        return at;
+    }
+
+    bool tab_;
+    QByteArray decimalPoint_;
+};
+
+} // namespace
+
+qsizetype GraphTextPoints::count() const {
+    qsizetype n = std::min<qsizetype>(x.size(), level0.size());
+    if (!level1.empty()) {
+        n = std::min<qsizetype>(n, level1.size());
+    }
+    return n;
+}
+
+std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromText,
+                                                const QString& toText, qint64 points) {
+    if (all) {
+        return GraphTextRange{1, points};
+    }
+    const std::optional<qint64> from = readWholeNumber(fromText);
+    const std::optional<qint64> to = readWholeNumber(toText);
+    if (!from || !to) {
+        return std::nullopt;
+    }
+    GraphTextRange range{std::min(*from, *to), std::max(*from, *to)};
+    range.to = std::min(range.to, points);
+    if (range.from == 0) {
+        range.from = 1;
+    }
+    return range;
+}
+
+void AppendGraphTextLine(QString& out, DateTime x, float level0, const float* level1,
+                         GraphTextSeparator separator, const QLocale& locale) {
+    DateTextCache dates(locale);
+    const QByteArray& date = dates.textFor(x);
+    QByteArray line(date.size() + kLineBytesBeyondDate, Qt::Uninitialized);
+    const char* end =
+        LineBuilder(separator, locale).appendLine(line.data(), date, x, level0, level1);
+    // Without its line end.
+    out += QString::fromUtf8(line.constData(), end - line.constData() - 2);
+}
+
+QString GraphTextWriteError(const QString& path, const QString& reason) {
+    return QStringLiteral("The file \"%1\" could not be written: %2.")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
+
+GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& points,
+                               GraphTextRange range, GraphTextSeparator separator,
+                               const GraphTextProgress& progress, const QLocale& locale) {
+    GraphTextResult result;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = GraphTextWriteError(path, file.errorString());
+        return result;
+    }
+
+    const qint64 available = points.count();
+    const qint64 first = std::max<qint64>(range.from, 1);
+    const qint64 last = std::min<qint64>(range.to, available);
+    const bool twoLevels = !points.level1.empty();
+    DateTextCache dates(locale);
+    const LineBuilder lines(separator, locale);
+
+    std::vector<char> chunk(static_cast<size_t>(kChunkBytes));
+    qsizetype used = 0;
+    bool writeFailed = false;
+    auto flush = [&] {
+        if (used == 0 || writeFailed) {
+            return;
+        }
+        if (file.write(chunk.data(), used) != used) {
+            writeFailed = true;
+        }
+        used = 0;
+    };
+
+    result.outcome = GraphTextOutcome::Complete;
+    for (qint64 p = first; p <= last; ++p) {
+        const qsizetype i = static_cast<qsizetype>(p - 1);
+        const DateTime x = points.x[i];
+        if (x == 0.0) {
+            // Slots from here on were never filled.
+            break;
+        }
+        const QByteArray& date = dates.textFor(x);
+        const qsizetype room = date.size() + kLineBytesBeyondDate;
+        if (used + room > qsizetype(chunk.size())) {
+            flush();
+            if (writeFailed) {
+                break;
+            }
+            if (room > qsizetype(chunk.size())) {
+                chunk.resize(size_t(room));
+            }
+        }
+        char* const end = lines.appendLine(chunk.data() + used, date, x, points.level0[i],
+                                           twoLevels ? &points.level1[i] : nullptr);
+        used = end - chunk.data();
+        ++result.linesWritten;
+        if (progress.lineWritten) {
+            progress.lineWritten(result.linesWritten);
+        }
+        if (progress.cancelRequested != nullptr && *progress.cancelRequested) {
+            result.outcome = GraphTextOutcome::Cancelled;
+            break;
+        }
+    }
+    flush();
+
+    // A cancelled file keeps the lines written so far; only a failure leaves the old file.
+    if (writeFailed || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        result.outcome = GraphTextOutcome::Failed;
+        result.error = GraphTextWriteError(path, reason);
+    }
+    return result;
+}
+
+} // namespace kor57

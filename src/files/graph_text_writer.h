@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QLocale>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <span>
+
+namespace kor57 {
+
+// Writing the points of a graph as Windows text: one line per point with the date, the time
+// of day and the level of subset 0 (and of subset 1 for a two-subset graph), CR LF line ends,
+// no header line.
+
+enum class GraphTextSeparator {
+    Tab,   // .txt: a tab between all fields
+    Comma, // .csv: comma and blank after date and time, a bare comma before the second level
+};
+
+// The points as the writer reads them: the X values (date-times) of subset 0 and the levels of
+// subset 0 and, only for a graph of exactly two subsets, of subset 1 (otherwise empty).
+struct GraphTextPoints {
+    std::span<const double> x;
+    std::span<const float> level0;
+    std::span<const float> level1;
+
+    // The number of points that can be read: the shortest of the spans in use.
+    qsizetype count() const;
+};
+
+// A range of points counted from 1, both ends included. from > to writes nothing.
+struct GraphTextRange {
+    qint64 from = 1;
+    qint64 to = 0;
+};
+
+// Shown when a range bound is not a whole number.
+inline constexpr char16_t InvalidIntegerMessage[] = u"invalid integer";
+
+// The range the user asked for in the range dialog. All: points 1..points. Otherwise the two
+// bounds as whole numbers without sign (-5 counts as 5), swapped when from > to, to clamped to
+// the number of points and from = 0 taken as 1. Nothing when a bound is not a whole number.
+std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromText,
+                                                const QString& toText, qint64 points);
+
+// Appends one line (without its line end) for a point. level1 is null for one subset.
+void AppendGraphTextLine(QString& out, DateTime x, float level0, const float* level1,
+                         GraphTextSeparator separator, const QLocale& locale = QLocale());
+
+// Lets a progress window follow the writing and stop it. Both are consulted after each line.
+struct GraphTextProgress {
+    // Receives the number of lines written so far.
+    std::function<void(qint64 linesWritten)> lineWritten;
+    // Set (by the progress window's Cancel button) to stop after the current line.
+    const bool* cancelRequested = nullptr;
+};
+
+enum class GraphTextOutcome {
+    Complete,  // every point of the range, or up to a point whose X is exactly 0
+    Cancelled, // stopped by the user; the lines written so far are in the file
+    Failed,    // nothing replaced: an existing file of that name is as it was
+};
+
+struct GraphTextResult {
+    GraphTextOutcome outcome = GraphTextOutcome::Failed;
+    qint64 linesWritten = 0;
+    // For Failed: a message naming the file and the reason, for the user.
+    QString error;
+};
+
+// Writes the points of the range to the file. The text goes to a temporary file beside the
+// target, which replaces the target only when the writing ends (completed or cancelled), so a
+// failure never destroys an earlier file. Writing stops before the first point whose X value
+// is exactly 0: the slots of a graph that were never filled.
+GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& points,
+                               GraphTextRange range, GraphTextSeparator separator,
+                               const GraphTextProgress& progress = {},
+                               const QLocale& locale = QLocale());
+
+// The message for a text file that could not be written.
+QString GraphTextWriteError(const QString& path, const QString& reason);
+
+} // namespace kor57

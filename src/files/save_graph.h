@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace kor57 {
+
+// Saving the graph of a graph window: the file dialog's filter and what the chosen name's
+// extension makes of the file.
+
+// The format a graph is saved in, decided by the file name's extension without regard to
+// case, never by the filter the user picked.
+enum class GraphFileKind {
+    GraphFile, // .ghf: the chart's whole stored state
+    TabText,   // .txt: tab-separated lines
+    CommaText, // .csv: comma-separated lines
+    Unknown,   // anything else: nothing is written
+};
+
+GraphFileKind GraphFileKindFor(const QString& path);
+
+// The save and open dialogs' filter, in file-dialog form ("Name (patterns);;..."). Where the
+// locale's decimal separator is a comma the comma-separated format is not offered.
+QString GraphFileFilter(const QLocale& locale = QLocale());
+
+// A name typed without any extension gets the default one, ".GHF"; other names are kept.
+QString WithDefaultGraphExtension(const QString& path);
+
+// The message for a name whose extension names no graph format.
+QString UnknownGraphExtensionMessage(const QString& path);
+
+} // namespace kor57

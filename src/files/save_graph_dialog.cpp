@@ -1,0 +1,110 @@
+#include "files/save_graph_dialog.h"
+
+#include "files/graph_file.h"
+#include "files/save_graph.h"
+#include "files/scope_dialog.h"
+#include "platform/user_dialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <climits>
+
+namespace kor57 {
+
+namespace {
+// The progress window repaints and looks at its Cancel button this often while writing.
+constexpr qint64 kProgressEveryMs = 50;
+} // namespace
+
+GraphTextPoints GraphTextPointsOf(const ChartModel& chart) {
+    GraphTextPoints points;
+    if (chart.subsets() < 1) {
+        return points;
+    }
+    points.x = chart.subsetX(0);
+    points.level0 = chart.subsetY(0);
+    if (chart.subsets() == 2) {
+        points.level1 = chart.subsetY(1);
+    }
+    return points;
+}
+
+bool WriteGraphText(const ChartModel& chart, const QString& path, GraphTextSeparator separator,
+                    UserDialogs& dialogs, QWidget* parent) {
+    const qint64 points = chart.points();
+    std::optional<GraphTextRange> range;
+    {
+        TfrmScope rangeDialog(parent);
+        rangeDialog.setWindowTitle(QStringLiteral("Save File"));
+        rangeDialog.showRangeControls(points);
+        if (dialogs.exec(rangeDialog) != QDialog::Accepted) {
+            return false;
+        }
+        range = GraphTextRangeFor(rangeDialog.allSelected(), rangeDialog.fromText(),
+                                  rangeDialog.toText(), points);
+    }
+    if (!range) {
+        dialogs.message(QString::fromUtf16(InvalidIntegerMessage));
+        return false;
+    }
+
+    TfrmScope progressWindow(parent);
+    progressWindow.setWindowTitle(QStringLiteral("Saving Progress"));
+    const qint64 total = std::max<qint64>(range->to - range->from + 1, 0);
+    progressWindow.showProgressControls(true, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+    progressWindow.setModal(false);
+    progressWindow.show();
+
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    GraphTextProgress progress;
+    progress.cancelRequested = progressWindow.cancelFlag();
+    progress.lineWritten = [&](qint64 lines) {
+        if (sinceRepaint.elapsed() < kProgressEveryMs && lines < total) {
+            return;
+        }
+        sinceRepaint.restart();
+        progressWindow.Progress1->setValue(static_cast<int>(std::min<qint64>(lines, INT_MAX)));
+        // Lets the Cancel button act between lines.
+        QCoreApplication::processEvents();
+    };
+    const GraphTextResult result =
+        kor57::WriteGraphText(path, GraphTextPointsOf(chart), *range, separator, progress);
+    progressWindow.close();
+
+    if (result.outcome == GraphTextOutcome::Failed) {
+        dialogs.message(result.error);
+        return false;
+    }
+    return true;
+}
+
+bool SaveGraph(const ChartModel& chart, UserDialogs& dialogs, const QString& folder,
+               QWidget* parent) {
+    const QString chosen = dialogs.saveFileName(QString(), folder, GraphFileFilter());
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    const QString path = WithDefaultGraphExtension(chosen);
+    switch (GraphFileKindFor(path)) {
+    case GraphFileKind::GraphFile: {
+        QString error;
+        if (!WriteChartFile(path, chart, &error)) {
+            dialogs.message(error);
+            return false;
+        }
+        return true;
+    }
+    case GraphFileKind::TabText:
+        return WriteGraphText(chart, path, GraphTextSeparator::Tab, dialogs, parent);
+    case GraphFileKind::CommaText:
+        return WriteGraphText(chart, path, GraphTextSeparator::Comma, dialogs, parent);
+    case GraphFileKind::Unknown:
+        break;
+    }
+    dialogs.message(UnknownGraphExtensionMessage(path));
+    return false;
+}
+
+} // namespace kor57

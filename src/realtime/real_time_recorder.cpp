@@ -1,0 +1,314 @@
+#include "realtime/real_time_recorder.h"
+
+#include "files/graph_text_format.h"
+
+#include <cmath>
+
+namespace kor57 {
+
+namespace {
+
+constexpr double kSecond = 1.0 / SecondsPerDay;
+// The largest period in seconds the dialog works out; beyond it the sums would overflow.
+constexpr double kLongestPeriod = 9.0e15;
+
+// Whole seconds of a period: the whole part of (seconds + 0.5).
+qint64 periodSeconds(double seconds) {
+    const double rounded = std::trunc(seconds + 0.5);
+    if (!std::isfinite(rounded)) {
+        return 0;
+    }
+    return static_cast<qint64>(std::clamp(rounded, -kLongestPeriod, kLongestPeriod));
+}
+
+QString twoDigits(qint64 value) {
+    return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
+}
+
+// The interval in whole milliseconds. A poll counts as due when its distance from the last slot
+// is at least the interval to the millisecond, so that the rounding of date-times (a slot at
+// 0.499999999 s) does not skip a poll that came exactly on time.
+qint64 intervalMs(float rate) {
+    const double ms = std::round(static_cast<double>(rate) * 1000.0);
+    return std::isfinite(ms) ? static_cast<qint64>(std::clamp(ms, -1.0e15, 1.0e15)) : 0;
+}
+
+} // namespace
+
+std::optional<int> RateListPosition(double r) {
+    if (r < 0.55) {
+        return 0;
+    }
+    if (r < 1.5) {
+        return 1;
+    }
+    if (r < 2.5) {
+        return 2;
+    }
+    if (r < 5.5) {
+        return 3;
+    }
+    if (r < 10.5) {
+        return 4;
+    }
+    if (r < 20.5) {
+        return 5;
+    }
+    if (r < 30.5) {
+        return 6;
+    }
+    return std::nullopt; // also NaN
+}
+
+QString RateListItemText(int position, const QLocale& locale) {
+    if (position < 0 || position >= RateListCount) {
+        return {};
+    }
+    return LevelText(RateListValues[position], locale);
+}
+
+QString FirstRecordingPeriodText(double rate) {
+    const qint64 s = periodSeconds(rate * 2000.0);
+    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s % 3600) / 60).arg(s % 60);
+}
+
+std::optional<QString> RecordingPeriodText(const QString& rateText, const QString& countText,
+                                           const QLocale& locale) {
+    double rate = 0.0;
+    if (!ReadLocaleFloat(rateText, rate, locale)) {
+        return std::nullopt;
+    }
+    const int count = ReadSampleCount(countText).value_or(0);
+    const qint64 s = periodSeconds(static_cast<double>(count) * rate);
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(twoDigits((s % 3600) / 60), twoDigits(s % 60));
+}
+
+std::optional<int> ReadSampleCount(const QString& fieldText) {
+    bool ok = false;
+    const int count = fieldText.trimmed().toInt(&ok, 10);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+QString InvalidSampleCountMessage(const QString& fieldText) {
+    return fieldText + QStringLiteral(" is not valid.\n");
+}
+
+RealTimeRecorder::RealTimeRecorder(Clock& clock, float rate) : clock_(clock), rate_(rate) {}
+
+ChartSetup RealTimeRecorder::NewWindowChartSetup() const {
+    const DateTime now = clock_.now();
+    ChartSetup setup;
+    setup.minX = now;
+    setup.maxX = now + 510.0 * static_cast<double>(rate_) * kSecond;
+    setup.points = 500;
+    return setup;
+}
+
+std::optional<int> RealTimeRecorder::RealTimeWindowCreated(ChartModel& chart) {
+    chart_ = &chart;
+    const std::optional<int> position = RateListPosition(rate_);
+    selectRatePosition(position);
+    lastSampleTime_ = clock_.now();
+    return position;
+}
+
+void RealTimeRecorder::RealTimeWindowClosed() {
+    chart_ = nullptr;
+    running_ = false;
+    sampleCount_ = 0;
+    rateListShown_ = -1;
+}
+
+void RealTimeRecorder::selectRatePosition(std::optional<int> position) {
+    if (position) {
+        rateListShown_ = *position;
+    }
+}
+
+std::optional<RealTimeStartResult> RealTimeRecorder::Start(float rate, int samples) {
+    if (chart_ == nullptr) {
+        return std::nullopt;
+    }
+    RealTimeStartResult result;
+    rate_ = rate;
+    result.rateListPosition = RateListPosition(rate);
+    selectRatePosition(result.rateListPosition);
+
+    // A new recording starts from an empty chart of N slots; slots not yet written are not drawn.
+    if (chart_->subsets() < 1) {
+        chart_->setSubsets(1);
+    }
+    chart_->setPoints(samples);
+    chart_->setXDataII(0, -1, 0.0);
+    chart_->setYData(0, -1, static_cast<float>(chart_->nullDataValueY()));
+
+    sampleCount_ = 0;
+    maximum_ = {-9999.0f, 0.0};
+    minimum_ = {9999.0f, 0.0};
+
+    const DateTime t = clock_.now();
+    result.startTime = t;
+    result.startTimeText = DateAndTimeText(t);
+    chart_->manualScaleControlX = ScaleControl::ManualMinAndMax;
+    chart_->manualMinX = t;
+    chart_->manualMaxX = t + 100.0 * kSecond;
+
+    running_ = true;
+    lastGoodLevel_ = 0.0f;
+    return result;
+}
+
+RealTimeDialogStart RealTimeRecorder::StartFromDialog(const QString& rateText,
+                                                      const QString& countFieldText,
+                                                      const QLocale& locale) {
+    RealTimeDialogStart outcome;
+    double rate = 0.0;
+    if (!ReadLocaleFloat(rateText, rate, locale)) {
+        outcome.error = InvalidFloatMessage(rateText);
+        return outcome;
+    }
+    const std::optional<int> count = ReadSampleCount(countFieldText);
+    if (!count) {
+        outcome.error = InvalidSampleCountMessage(countFieldText);
+        return outcome;
+    }
+    const std::optional<RealTimeStartResult> start = Start(static_cast<float>(rate), *count);
+    if (start) {
+        outcome.started = true;
+        outcome.start = *start;
+    }
+    return outcome;
+}
+
+RealTimeSampleResult RealTimeRecorder::AppendRealTimeSample(int reading) {
+    RealTimeSampleResult result;
+    if (!running_ || chart_ == nullptr) {
+        return result;
+    }
+    const DateTime now = clock_.now();
+    const qint64 elapsedMs = std::llround((now - lastSampleTime_) * SecondsPerDay * 1000.0);
+    if (elapsedMs < intervalMs(rate_)) {
+        return result; // the next slot is not due yet
+    }
+    lastSampleTime_ = now;
+
+    float level = static_cast<float>(reading) * 0.1f;
+    if (level > AcceptedLevelMax || level < AcceptedLevelMin) {
+        if (lastGoodLevel_ > 30.0f) {
+            level = lastGoodLevel_; // the slot repeats the last accepted level
+        } else {
+            return result; // dropped; the interval has restarted all the same
+        }
+    } else {
+        lastGoodLevel_ = level;
+    }
+    unsaved_ = true;
+
+    // Equal levels change nothing: the first occurrence keeps its time.
+    if (level > maximum_.level) {
+        maximum_ = {level, now};
+        result.maximumChanged = true;
+        result.maxText = LevelText(level);
+        result.maxTimeText = DateAndTimeText(now);
+    }
+    if (level < minimum_.level) {
+        minimum_ = {level, now};
+        result.minimumChanged = true;
+        result.minText = LevelText(level);
+        result.minTimeText = DateAndTimeText(now);
+    }
+
+    const int n = sampleCount_;
+    chart_->setXDataII(0, n, now);
+    chart_->setYData(0, n, level);
+    sampleCount_ = n + 1;
+    result.slotWritten = true;
+    result.dataNoText = QString::number(sampleCount_);
+
+    if (chart_->manualMaxX < now) {
+        chart_->manualMaxX = now + 30.0 * kSecond; // the time axis grows in 30-second steps
+    }
+    // At the shortest interval the chart is redrawn after every second slot only.
+    result.redraw = !(rateListShown_ == 0 && sampleCount_ % 2 == 1);
+    result.slotsFull = sampleCount_ >= chart_->points();
+    return result;
+}
+
+RealTimeStopResult RealTimeRecorder::Stop() {
+    RealTimeStopResult result;
+    running_ = false;
+    if (chart_ == nullptr) {
+        return result;
+    }
+    result.windowPresent = true;
+    const DateTime t = clock_.now();
+    result.stopTime = t;
+
+    const int n = sampleCount_;
+    if (chart_->points() > n) {
+        chart_->setPoints(n); // the chart then holds exactly the recorded slots
+    }
+    chart_->manualMaxX = t;
+
+    // Only slots that exist count: a recording of 0 slots still writes its first reading
+    // into no slot at all.
+    const int stored = std::min(n, chart_->points());
+    double sum = 0.0;
+    const std::span<const float> levels = chart_->subsetY(0);
+    for (int i = 0; i < stored && i < static_cast<int>(levels.size()); ++i) {
+        sum += static_cast<double>(levels[size_t(i)]);
+    }
+    result.sampleCount = n;
+    result.average = stored > 0 ? sum / stored : 0.0;
+    result.averageText = LevelText(result.average);
+
+    result.sliderMinimum = 0;
+    result.sliderMaximum = n - 1;
+    result.firstThumb = n / 3;
+    result.secondThumb = (2 * n) / 3;
+    return result;
+}
+
+bool RealTimeRecorder::Clear(
+    const std::function<void(ChartModel&, const ChartSetup&)>& resetChart) {
+    if (chart_ == nullptr || running_) {
+        return false;
+    }
+    const DateTime now = clock_.now();
+    ChartSetup setup;
+    setup.minX = now;
+    setup.maxX = now + 30.0 * kSecond;
+    setup.points = 200;
+    if (resetChart) {
+        resetChart(*chart_, setup);
+    }
+    chart_->setXDataII(0, -1, 0.0);
+    chart_->setYData(0, -1, static_cast<float>(chart_->nullDataValueY()));
+    sampleCount_ = 0;
+    return true;
+}
+
+RateChangeResult RealTimeRecorder::SamplingRateChange(int chosenPosition, const QString& chosenText,
+                                                      const QLocale& locale) {
+    RateChangeResult result;
+    rateListShown_ = chosenPosition;
+    if (running_) {
+        // The interval of a running recording stays; the list shows it again.
+        result.reselectPosition = RateListPosition(rate_);
+        selectRatePosition(result.reselectPosition);
+        result.message = QString::fromUtf16(SamplingRateLockedMessage);
+        return result;
+    }
+    double rate = 0.0;
+    if (ReadLocaleFloat(chosenText, rate, locale)) {
+        rate_ = static_cast<float>(rate);
+    }
+    return result;
+}
+
+} // namespace kor57
