@@ -165,7 +165,7 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption) {
 TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, SettingsStore& settings,
                    ProgramPaths paths, QWidget* parent)
     : QMainWindow(parent), device_(device), clock_(clock), dialogs_(dialogs), settings_(settings),
-      paths_(std::move(paths)),
+      paths_(std::move(paths)), state_(clock),
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("KOR57"));
@@ -336,7 +336,7 @@ void TfrmMain::buildTimers() {
 }
 
 void TfrmMain::FormCreate() {
-    state_.realTime.RealTimeRate = static_cast<float>(readRealTimeRate(settings_));
+    state_.realTime.setRealTimeRate(static_cast<float>(readRealTimeRate(settings_)));
 }
 
 QString TfrmMain::statusText(int panel) const {
@@ -432,7 +432,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    writeRealTimeRate(settings_, static_cast<double>(state_.realTime.RealTimeRate));
+    writeRealTimeRate(settings_, static_cast<double>(state_.realTime.RealTimeRate()));
     MainTimer->stop();
     MaxMinTimer->stop();
     LEQTimer->stop();
@@ -584,7 +584,7 @@ void TfrmMain::MainTimerTimer() {
         }
         DataLogger1->menuAction()->setVisible(true);
         btnDataLogger->setVisible(true);
-        applyCommandStates(CommandStatesOnConnect(state_.realTime.RealTimeRunning));
+        applyCommandStates(CommandStatesOnConnect(state_.realTime.RealTimeRunning()));
         break;
     case TickEvent::ReplyReady:
         showLiveReply();

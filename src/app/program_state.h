@@ -5,6 +5,7 @@
 #include "live/live_decoder.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
+#include "realtime/real_time_recorder.h"
 
 #include <QtGlobal>
 
@@ -15,19 +16,9 @@ namespace kor57 {
 // its own group here and a member for it in ProgramState. Everything starts zero, false or
 // empty unless stated. The single-instance windows are held by the main window itself.
 
-// Real-time recording into the real-time graph.
-struct RealTimeState {
-    float RealTimeRate = static_cast<float>(DefaultRealTimeRate); // sampling interval, seconds
-    bool RealTimeRunning = false;
-    qint32 RealTimeSampleCount = 0;
-    bool RealTimeUnsaved = false;
-    DateTime LastSampleTime = 0.0;
-    float LastGoodLevel = 0.0f;
-    float RecordingMaximum = 0.0f;
-    float RecordingMinimum = 0.0f;
-};
-
 struct ProgramState {
+    explicit ProgramState(Clock& clock) : realTime(clock) {}
+
     // The command packets, reply buffers and poll sequence of the meter link.
     LinkState link;
     // Connection supervision: MeterConnected, PollFailures, PollBusy.
@@ -37,7 +28,10 @@ struct ProgramState {
     PanelState panel = StartUpPanelState();
     // Blinking of MAX and MIN: MaxMinBlink, MaxMinBusy.
     MaxMinBlinkState maxMin;
-    RealTimeState realTime;
+    // Real-time recording into the real-time graph: RealTimeRate, RealTimeRunning,
+    // RealTimeSampleCount, RealTimeUnsaved, LastSampleTime, LastGoodLevel and the recording's
+    // maximum and minimum.
+    RealTimeRecorder realTime;
 };
 
 } // namespace kor57

@@ -105,7 +105,10 @@ TEST_F(LiveMonitoring, ReconnectingDuringARecordingOffersStop) {
     create(device);
     bool clearEnabled = true;
     window->setClearButtonSwitch([&](bool enabled) { clearEnabled = enabled; });
-    window->state().realTime.RealTimeRunning = true;
+    ChartModel chart;
+    window->state().realTime.RealTimeWindowCreated(chart);
+    ASSERT_TRUE(window->state().realTime.Start(0.5f, 100));
+    ASSERT_TRUE(window->state().realTime.RealTimeRunning());
     device.queueReply(modelReply());
     tick();
     EXPECT_FALSE(window->btnRun->isEnabled());

@@ -216,17 +216,17 @@ TEST_F(MainWindow, FirstShowClosesTheSplash) {
 
 TEST_F(MainWindow, TheRealTimeIntervalIsReadAtCreation) {
     writeRealTimeRate(settings, 1.5);
-    EXPECT_FLOAT_EQ(create().state().realTime.RealTimeRate, 1.5f);
+    EXPECT_FLOAT_EQ(create().state().realTime.RealTimeRate(), 1.5f);
 }
 
 TEST_F(MainWindow, AnUnreadableIntervalGivesTheDefault) {
     settings.values.insert("RealTimeRate", QByteArray("\x00\x00\xc0\x3f", 4));
-    EXPECT_FLOAT_EQ(create().state().realTime.RealTimeRate, 0.2f);
+    EXPECT_FLOAT_EQ(create().state().realTime.RealTimeRate(), 0.2f);
 }
 
 TEST_F(MainWindow, ClosingStoresTheRealTimeInterval) {
     create().show();
-    window->state().realTime.RealTimeRate = 5.0f;
+    window->state().realTime.setRealTimeRate(5.0f);
     EXPECT_TRUE(window->close());
     EXPECT_DOUBLE_EQ(readRealTimeRate(settings), 5.0);
     EXPECT_FALSE(window->MainTimer->isActive());
@@ -236,7 +236,7 @@ TEST_F(MainWindow, ExitClosesThroughTheNormalPathAndStoresTheInterval) {
     create().show();
     auto* child = new QWidget;
     window->addChildWindow(child);
-    window->state().realTime.RealTimeRate = 2.0f;
+    window->state().realTime.setRealTimeRate(2.0f);
     window->Exit1->trigger();
     EXPECT_FALSE(window->isVisible());
     EXPECT_DOUBLE_EQ(readRealTimeRate(settings), 2.0);
@@ -246,7 +246,7 @@ TEST_F(MainWindow, AChildThatRefusesKeepsTheProgramOpen) {
     create().show();
     auto* child = new RefusingChild;
     window->addChildWindow(child);
-    window->state().realTime.RealTimeRate = 2.0f;
+    window->state().realTime.setRealTimeRate(2.0f);
 
     window->Exit1->trigger();
     EXPECT_EQ(child->asked, 1);
