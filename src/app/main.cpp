@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -18,8 +19,7 @@ namespace {
 
 // The simulated meter's options, printed after the program's own under --help.
 QString simulatorOptionsSection() {
-    return QStringLiteral("\nSimulated meter options (--simulate=OPTIONS):\n") +
-           kor57::simulatorOptionsHelp();
+    return QStringLiteral("\n") + kor57::simulatorOptionsHelp();
 }
 
 bool haveDisplay() {
@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
         kor57::TfrmMain frmMain(*device, clock, dialogs, settings, paths);
         dialogs.setParent(&frmMain);
         frmMain.setSplashWindow(splash);
+        // Without a window manager (a bare X server) maximizing does nothing, so the frame is
+        // first given the whole screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            frmMain.setGeometry(screen->availableGeometry());
+        }
         frmMain.showMaximized();
         return QApplication::exec();
     } catch (const std::exception& e) {
