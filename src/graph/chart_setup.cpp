@@ -64,8 +64,8 @@ void finishSetup(ChartModel& chart) {
 
 } // namespace
 
-bool PrepareChart(ChartModel& chart, const ChartSetupArguments& setup,
-                  const QString& templatePath, QString* error) {
+bool PrepareChart(ChartModel& chart, const ChartSetupArguments& setup, const QString& templatePath,
+                  QString* error) {
     const bool withTemplate = !templatePath.isEmpty() && QFileInfo::exists(templatePath);
     if (withTemplate) {
         // A damaged template leaves the chart as it was.

@@ -42,8 +42,8 @@ void ApplyDefaultChartAppearance(ChartModel& chart);
 // A template that exists but cannot be read leaves the chart as it was and returns false with
 // the error text in *error; the caller shows it and stops setting up the graph. The caller
 // redraws the chart afterwards.
-bool PrepareChart(ChartModel& chart, const ChartSetupArguments& setup,
-                  const QString& templatePath, QString* error = nullptr);
+bool PrepareChart(ChartModel& chart, const ChartSetupArguments& setup, const QString& templatePath,
+                  QString* error = nullptr);
 
 // A chart that already has its look receives new slots and scales (the template is not read).
 // The caller redraws the chart afterwards.

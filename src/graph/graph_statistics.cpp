@@ -10,7 +10,6 @@ namespace kor57 {
 
 namespace {
 
-
 bool isLevel(float value, float nullLevel) {
     return std::isfinite(value) && value != nullLevel;
 }
