@@ -1,9 +1,11 @@
 #include "graph/graph_window.h"
 
 #include "app/main_window.h"
+#include "graph/graph_marks_widget.h"
 #include "graph/graph_statistics.h"
 #include "platform/text_formats.h"
 
+#include "chart/custom_plot_widget.h"
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -17,7 +19,6 @@
 #include <QPainterPath>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <qcustomplot.h>
 
 namespace kor57 {
 
@@ -254,6 +255,12 @@ TfrmGraph::TfrmGraph(TfrmMain& main, QWidget* parent) : QWidget(parent), main_(m
     column->addWidget(pnlGraphStatistic);
     column->addWidget(Splitter2, 1);
 
+    pnlGraph->installEventFilter(this);
+    PESGraph1->installEventFilter(this);
+    connect(PESGraph1, &ChartView::mouseMoved, this, [this](QPoint) { PESGraph1MouseMove(); });
+    // The plotting rectangle moves when the level axis' labels change their width.
+    connect(PESGraph1->plot(), &QCustomPlot::afterLayout, this, &TfrmGraph::FormResize);
+
     resize(DesignWidth, DesignHeight);
     FormCreate();
     bindMarks();
@@ -454,11 +461,6 @@ void TfrmGraph::buildChartArea() {
     Splitter2->addWidget(pnlGraph);
     Splitter2->setStretchFactor(0, 1);
 
-    pnlGraph->installEventFilter(this);
-    PESGraph1->installEventFilter(this);
-    connect(PESGraph1, &ChartView::mouseMoved, this, [this](QPoint) { PESGraph1MouseMove(); });
-    // The plotting rectangle moves when the level axis' labels change their width.
-    connect(PESGraph1->plot(), &QCustomPlot::afterLayout, this, &TfrmGraph::FormResize);
 }
 
 void TfrmGraph::buildCursorPanel() {
@@ -556,13 +558,13 @@ TfrmGraph* TfrmGraph::CreateGraphWindow(TfrmMain& main, const QString& caption) 
     sub->setAttribute(Qt::WA_DeleteOnClose);
     connect(sub, &QMdiSubWindow::aboutToActivate, window, &TfrmGraph::FormActivate);
     window->activateBound_ = true;
+    sub->show();
     // The design size is the client area; the frame comes around it. Centred in the MDI area.
-    const QSize frame = sub->sizeHint() - window->sizeHint();
+    const QSize frame = sub->size() - window->size();
     sub->resize(QSize(DesignWidth, DesignHeight) + frame.expandedTo(QSize(0, 0)));
     const QSize area = main.MDIClient->viewport()->size();
     sub->move(std::max(0, (area.width() - sub->width()) / 2),
               std::max(0, (area.height() - sub->height()) / 2));
-    sub->show();
     return window;
 }
 
@@ -571,7 +573,17 @@ QMdiSubWindow* TfrmGraph::subWindow() const {
 }
 
 void TfrmGraph::bindMarks() {
-    // MARKS BINDING: the mark tools, the erase dialog, zoom and customisation are bound here.
+    // The mark tools, the erase dialog, Undo Zoom and "Graph Option" with the template.
+    GraphMarksController::Buttons buttons;
+    buttons.ToolButton4 = ToolButton4;
+    buttons.ToolButton5 = ToolButton5;
+    buttons.ToolButton9 = ToolButton9;
+    buttons.ToolButton13 = ToolButton13;
+    buttons.UndoZoom = UndoZoom;
+    buttons.Button1 = Button1;
+    marks = new GraphMarksController(*PESGraph1, main_.state().marks, main_.dialogs(),
+                                     main_.paths(), buttons, this);
+    marks->setObjectName(QStringLiteral("marks"));
 }
 
 // --- window events -----------------------------------------------------------------------------
@@ -591,9 +603,9 @@ void TfrmGraph::showEvent(QShowEvent* event) {
 }
 
 void TfrmGraph::FormShow() {
-    // A new graph window puts the mark tool back to normal for every window.
-    main_.state().marks.toolMode = ToolMode::Normal;
-    chart().arrowCursor = CursorShape::Arrow;
+    // A new graph window puts the mark tool back to normal for every window, and shows the
+    // arrow over its own chart.
+    marks->ToolButton4Click();
     for (int i = 0; i < int(std::size(kRateItems)) && i < txtSamplingRate->count(); ++i) {
         txtSamplingRate->setItemText(i, levelText(kRateItems[i]));
     }
@@ -627,7 +639,8 @@ bool TfrmGraph::eventFilter(QObject* watched, QEvent* event) {
 void TfrmGraph::FormResize() {
     // The slider's thumbs stand under the chart's plotting rectangle.
     const QRect plotRect = PESGraph1->plottingRect();
-    const int left = PESGraph1->mapTo(pnlSlider, plotRect.topLeft()).x();
+    const int left = PESGraph1->mapTo(this, plotRect.topLeft()).x() -
+                     pnlSlider->mapTo(this, QPoint(0, 0)).x();
     const QRect wanted(left, (pnlSlider->height() - kSliderHeight) / 2, plotRect.width(),
                        kSliderHeight);
     if (Slider1->geometry() != wanted) {

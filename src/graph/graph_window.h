@@ -21,6 +21,7 @@ class QMdiSubWindow;
 namespace kor57 {
 
 class TfrmMain;
+class GraphMarksController;
 
 // The graph window: an MDI child of the main window showing one level-versus-time graph, with
 // the whole-graph statistics above the chart, the two measuring cursors and their statistics
@@ -84,6 +85,8 @@ public:
     QPushButton* Button2;    // "Export Statistic"
     QPushButton* bunCalLEQ;  // "CAL Leq"
     QButtonGroup* toolGroup; // ToolButton4, 5 and 9 exclude each other
+    // Marks, zoom and customisation, bound to the buttons above and the chart.
+    GraphMarksController* marks = nullptr;
 
     QFrame* pnlGraphStatistic;
     QLineEdit* txtStartTime;

@@ -3,6 +3,7 @@
 
 #include "app/device_factory.h"
 #include "app/main_window.h"
+#include "chart/custom_plot_widget.h"
 #include "graph/graph_marks.h"
 #include "graph/graph_window.h"
 #include "platform/date_time.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cmath>

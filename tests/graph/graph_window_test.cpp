@@ -6,6 +6,7 @@
 #include "support/scripted_user_dialogs.h"
 #include "support/test_environment.h"
 
+#include "chart/custom_plot_widget.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -15,7 +16,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <qcustomplot.h>
 
 #include <ostream>
 
@@ -234,6 +234,7 @@ TEST_F(GraphWindow, DataSetListStartsWithHeadingsAndOneEmptyRow) {
 
 TEST_F(GraphWindow, FirstShowPutsTheToolBackAndWritesTheRatesInTheUsersLocale) {
     test::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    main->show();
     main->state().marks.toolMode = ToolMode::Cross;
     TfrmGraph* w = graph();
     EXPECT_EQ(main->state().marks.toolMode, ToolMode::Normal);
@@ -447,6 +448,35 @@ TEST_F(ShownGraphWindow, PanelTogglesHideThePanelsAndTheCursorLines) {
     EXPECT_TRUE(window->chart().showVertLineAnnotations);
 }
 
+TEST_F(ShownGraphWindow, MarksOfAllWindowsShareOneNumbering) {
+    TfrmGraph* other = graph();
+    fill(other, std::vector<float>(300, 58.0f));
+    QCoreApplication::processEvents();
+    auto click = [](TfrmGraph* w) {
+        QCustomPlot* plot = w->PESGraph1->plot();
+        const QPointF at = w->PESGraph1->plottingRect().center() - plot->pos();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, plot->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(plot, &event);
+        }
+    };
+    // The cross chosen in one window is the tool of every window.
+    window->ToolButton5->click();
+    EXPECT_EQ(main->state().marks.toolMode, ToolMode::Cross);
+    click(window);
+    click(window);
+    click(other);
+    EXPECT_EQ(window->chart().graphAnnotationType(5), AnnotationCross);
+    EXPECT_EQ(window->chart().graphAnnotationType(6), AnnotationCross);
+    EXPECT_EQ(other->chart().graphAnnotationType(7), AnnotationCross);
+    EXPECT_TRUE(other->chart().graphAnnotation(5).x == 0.0);
+    // A new graph window puts the tool back to normal.
+    graph();
+    EXPECT_EQ(main->state().marks.toolMode, ToolMode::Normal);
+}
+
 // --- closing -----------------------------------------------------------------------------------
 
 enum class SaveOutcome { None, Written, Cancelled, Failed };
@@ -593,11 +623,11 @@ TEST_F(GraphWindow, ClosingTheRealTimeWindowEndsTheRecording) {
         recorder.AppendRealTimeSample(650);
         ASSERT_EQ(recorder.RealTimeSampleCount(), 1);
         recorder.setRealTimeUnsaved(false);
-        for (QAction* a : {main->Run1, main->Stop1}) {
-            a->setEnabled(!connected);
-        }
+        // As during a recording: Run off, Stop on.
         main->btnRun->setEnabled(false);
+        main->Run1->setEnabled(false);
         main->btnStop->setEnabled(true);
+        main->Stop1->setEnabled(true);
 
         EXPECT_TRUE(closeWindow(w));
         EXPECT_FALSE(recorder.RealTimeRunning());
