@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
+#include <utility>
 
 namespace kor57 {
 
@@ -56,8 +57,12 @@ void TfrmDelAnno::setMarks(const std::vector<AnnotationRow>& rows) {
     for (int r = 0; r < listed_; ++r) {
         const AnnotationRow& row = rows[size_t(r)];
         StringGrid1->setItem(r, 0, new QTableWidgetItem(row.no));
-        StringGrid1->setItem(r, 1, new QTableWidgetItem(row.time));
-        StringGrid1->setItem(r, 2, new QTableWidgetItem(row.contents));
+        // The narrow columns may cut a long date or text: the whole of it shows on hovering.
+        for (const auto& [column, text] : {std::pair{1, row.time}, std::pair{2, row.contents}}) {
+            auto* item = new QTableWidgetItem(text);
+            item->setToolTip(text);
+            StringGrid1->setItem(r, column, item);
+        }
     }
     StringGrid1->clearSelection();
     if (listed_ > 0) {

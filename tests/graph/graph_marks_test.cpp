@@ -172,7 +172,7 @@ TEST(MarkList, RowsShowNumberTimeAndContentsOfCrossesAndTexts) {
     const AnnotationList list = ListMarks(chart, state.AnnotationCounter);
     ASSERT_EQ(list.rows.size(), 2u);
     EXPECT_EQ(list.rows[0].no, QStringLiteral("1"));
-    EXPECT_EQ(list.rows[0].time, QStringLiteral("1/1/25 12:00:10 PM"));
+    EXPECT_EQ(list.rows[0].time, QStringLiteral("1/1/2025 12:00:10 PM"));
     EXPECT_EQ(list.rows[0].contents, QStringLiteral("X"));
     EXPECT_EQ(list.rows[1].no, QStringLiteral("2"));
     EXPECT_EQ(list.rows[1].time, dateTimeText(t2));

@@ -73,6 +73,18 @@ TEST(CrossCursor, IsA32PixelDiagonalCrossCentred15PixelsFromItsTopLeftHotSpot) {
     // The hot spot corner and the far corner are transparent.
     EXPECT_FALSE(isShown(0, 0));
     EXPECT_FALSE(isShown(31, 31));
+
+    // The cursor as it shows, eight times enlarged, on grey.
+    QImage picture(32, 32, QImage::Format_RGB32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            picture.setPixel(x, y,
+                             !isShown(x, y)  ? qRgb(160, 160, 160)
+                             : isBlack(x, y) ? qRgb(0, 0, 0)
+                                             : qRgb(255, 255, 255));
+        }
+    }
+    picture.scaled(256, 256).save(QDir::current().filePath(QStringLiteral("cross_cursor.png")));
 }
 
 // --- the dialogs --------------------------------------------------------------------------
@@ -207,17 +219,22 @@ struct Window {
     }
 
     ChartView chart;
-    QToolButton normal, cross, text, erase;
-    QPushButton undoZoom, option;
+    QWidget toolBar; // the grouped buttons exclude each other as children of one bar
+    QToolButton normal{&toolBar}, cross{&toolBar}, text{&toolBar}, erase{&toolBar};
+    QPushButton undoZoom{&toolBar}, option{&toolBar};
     std::unique_ptr<GraphMarksController> controller;
 };
 
+ProgramPaths pathsIn(const QTemporaryDir& dir) {
+    ProgramPaths paths;
+    paths.programFolder = dir.path();
+    return paths;
+}
+
 class MarksController : public ::testing::Test {
 protected:
-    MarksController() { paths.programFolder = dir.path(); }
-
     QTemporaryDir dir;
-    ProgramPaths paths;
+    ProgramPaths paths = pathsIn(dir); // before the windows, which keep a copy
     MarkToolState state;
     ScriptedUserDialogs dialogs;
     Window first{state, dialogs, paths};
@@ -385,9 +402,11 @@ TEST_F(MarksController, GraphOptionThenYesSavesTheCustomisedChartAsTheTemplate) 
     });
     dialogs.answerNext(DialogAnswer::Yes);
     first.option.click();
-    EXPECT_EQ(first.controller->lastTemplateOutcome(), TemplateSaveOutcome::Saved);
+    EXPECT_EQ(first.controller->lastTemplateOutcome(), TemplateSaveOutcome::Saved)
+        << dialogs.texts().join('|').toStdString();
     ChartModel stored;
-    ASSERT_TRUE(ReadChartFile(templatePath, stored));
+    QString error;
+    ASSERT_TRUE(ReadChartFile(templatePath, stored, &error)) << error.toStdString();
     EXPECT_EQ(stored.mainTitle, QStringLiteral("Site 5"));
 
     // A dialog closed without OK asks nothing.
