@@ -408,31 +408,34 @@ void TfrmGraph::buildGraphStatisticPanel() {
     txtMin = makeField(pnlGraphStatistic, "txtMin", 70);
     txtMinTime = makeField(pnlGraphStatistic, "txtMinTime", 150);
 
+    // Two rows of label and field groups, each group at its own place along the row.
     QWidget* p = pnlGraphStatistic;
-    grid->addWidget(makeLabel(p, QStringLiteral("Start Time")), 0, 0);
-    grid->addWidget(txtStartTime, 0, 1);
-    grid->addWidget(makeLabel(p, QStringLiteral("Sampling Rate")), 0, 3);
-    auto* rateWithUnit = new QHBoxLayout;
-    rateWithUnit->addWidget(pnlSamplingRate);
-    rateWithUnit->addWidget(makeLabel(p, QStringLiteral("Sec")));
-    rateWithUnit->addStretch(1);
-    grid->addLayout(rateWithUnit, 0, 4, 1, 3);
-    grid->addWidget(makeLabel(p, QStringLiteral("Data No.")), 0, 8);
-    grid->addWidget(txtDataNo, 0, 9);
-    grid->addWidget(makeLabel(p, QStringLiteral("Avg")), 0, 11);
-    grid->addWidget(txtAvgAll, 0, 12);
-
-    grid->addWidget(makeLabel(p, QStringLiteral("Maximum ")), 1, 0);
-    grid->addWidget(txtMax, 1, 1, Qt::AlignLeft);
-    grid->addWidget(makeLabel(p, QStringLiteral("@")), 1, 2);
-    grid->addWidget(txtMaxTime, 1, 3, 1, 2);
-    grid->addWidget(makeLabel(p, QStringLiteral("Minimum")), 1, 6);
-    grid->addWidget(txtMin, 1, 7);
-    grid->addWidget(makeLabel(p, QStringLiteral("@")), 1, 8);
-    grid->addWidget(txtMinTime, 1, 9, 1, 3);
-    grid->setColumnMinimumWidth(5, 20);
-    grid->setColumnMinimumWidth(10, 20);
-    grid->setColumnStretch(13, 1);
+    const auto group = [p](QHBoxLayout* row, const QString& label, QWidget* field,
+                           QWidget* atField = nullptr, QWidget* unit = nullptr) {
+        row->addWidget(makeLabel(p, label));
+        row->addWidget(field);
+        if (atField != nullptr) {
+            row->addWidget(makeLabel(p, QStringLiteral("@")));
+            row->addWidget(atField);
+        }
+        if (unit != nullptr) {
+            row->addWidget(unit);
+        }
+        row->addSpacing(24);
+    };
+    auto* first = new QHBoxLayout;
+    group(first, QStringLiteral("Start Time"), txtStartTime);
+    group(first, QStringLiteral("Sampling Rate"), pnlSamplingRate, nullptr,
+          makeLabel(p, QStringLiteral("Sec")));
+    group(first, QStringLiteral("Data No."), txtDataNo);
+    group(first, QStringLiteral("Avg"), txtAvgAll);
+    first->addStretch(1);
+    auto* second = new QHBoxLayout;
+    group(second, QStringLiteral("Maximum "), txtMax, txtMaxTime);
+    group(second, QStringLiteral("Minimum"), txtMin, txtMinTime);
+    second->addStretch(1);
+    grid->addLayout(first, 0, 0);
+    grid->addLayout(second, 1, 0);
 }
 
 void TfrmGraph::buildChartArea() {
@@ -460,7 +463,6 @@ void TfrmGraph::buildChartArea() {
 
     Splitter2->addWidget(pnlGraph);
     Splitter2->setStretchFactor(0, 1);
-
 }
 
 void TfrmGraph::buildCursorPanel() {
@@ -639,8 +641,8 @@ bool TfrmGraph::eventFilter(QObject* watched, QEvent* event) {
 void TfrmGraph::FormResize() {
     // The slider's thumbs stand under the chart's plotting rectangle.
     const QRect plotRect = PESGraph1->plottingRect();
-    const int left = PESGraph1->mapTo(this, plotRect.topLeft()).x() -
-                     pnlSlider->mapTo(this, QPoint(0, 0)).x();
+    const int left =
+        PESGraph1->mapTo(this, plotRect.topLeft()).x() - pnlSlider->mapTo(this, QPoint(0, 0)).x();
     const QRect wanted(left, (pnlSlider->height() - kSliderHeight) / 2, plotRect.width(),
                        kSliderHeight);
     if (Slider1->geometry() != wanted) {

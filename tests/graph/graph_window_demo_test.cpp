@@ -88,11 +88,18 @@ TEST(GraphWindowDemo, Screenshots) {
     w->subWindow()->resize(main.MDIClient->viewport()->size());
     QCoreApplication::processEvents();
     setUp(w);
-    w->Slider1->SetValue1(1650);
-    w->Slider1->SetValue2(1820);
+    w->Slider1->SetValue1(1560);
+    w->Slider1->SetValue2(2060);
     MarkToolState& marks = main.state().marks;
-    PlaceCrossMark(w->chart(), marks, {start + 1730 / SecondsPerDay, 88.0});
-    PlaceTextMark(w->chart(), marks, {start + 1745 / SecondsPerDay, 92.0},
+    // A cross on the lorry's loudest second, with a note beside it.
+    int loudest = 1700;
+    for (int i = 1700; i < 1760; ++i) {
+        if (levels[size_t(i)] > levels[size_t(loudest)]) {
+            loudest = i;
+        }
+    }
+    PlaceCrossMark(w->chart(), marks, {start + loudest / SecondsPerDay, levels[size_t(loudest)]});
+    PlaceTextMark(w->chart(), marks, {start + (loudest + 20) / SecondsPerDay, 84.0},
                   QStringLiteral("lorry at the kerb"));
     PlaceTextMark(w->chart(), marks, {start + 2320 / SecondsPerDay, 42.0},
                   QStringLiteral("red light"));
