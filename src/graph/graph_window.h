@@ -175,7 +175,6 @@ private:
     TfrmMain& main_;
     bool shownOnce_ = false;
     bool activateBound_ = false;
-    QRect alignedPlotRect_;
 };
 
 } // namespace kor57
