@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include "chart/chart_view.h"
+#include "files/save_graph_dialog.h"
+#include "graph/graph_window.h"
 #include "link/command_exchange.h"
 
 #include <QCloseEvent>
@@ -472,7 +475,44 @@ void TfrmMain::Open1Click() {
 }
 
 void TfrmMain::Save1Click() {
-    // Saving the active window's graph or table belongs to the file handling.
+    // Saving a table window belongs to the file handling.
+    if (QMdiSubWindow* active = MDIClient->activeSubWindow()) {
+        (void)SaveWindow(active->widget());
+    }
+}
+
+bool TfrmMain::SaveWindow(QWidget* window) {
+    auto* graph = qobject_cast<TfrmGraph*>(window);
+    if (graph == nullptr) {
+        return false;
+    }
+    if (graph->role() == GraphRole::DataLogger) {
+        return dataLoggerSave_ ? dataLoggerSave_() : false;
+    }
+    return SaveGraph(graph->chart(), dialogs_, paths_.programFolder, this);
+}
+
+// --- chart set-up --------------------------------------------------------------------------
+
+bool TfrmMain::PrepareChart(ChartView& chart, int subsets, float maxY, float minY, DateTime maxX,
+                            DateTime minX, int points, QString* error) {
+    if (!kor57::PrepareChart(chart.model(), {subsets, maxY, minY, maxX, minX, points},
+                             ChartTemplateFile(paths_), error)) {
+        return false;
+    }
+    RedrawChart(chart);
+    return true;
+}
+
+void TfrmMain::ResetChart(ChartView& chart, int subsets, float maxY, float minY, DateTime maxX,
+                          DateTime minX, int points) {
+    kor57::ResetChart(chart.model(), {subsets, maxY, minY, maxX, minX, points});
+    RedrawChart(chart);
+}
+
+void TfrmMain::RedrawChart(ChartView& chart) {
+    chart.resetImage();
+    chart.invalidateImage();
 }
 
 void TfrmMain::Print1Click() {

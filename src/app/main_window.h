@@ -2,6 +2,7 @@
 
 #include "app/about_window.h"
 #include "app/program_state.h"
+#include "graph/chart_setup.h"
 #include "link/meter_device.h"
 #include "live/panel_window.h"
 #include "platform/clock.h"
@@ -27,6 +28,8 @@ namespace kor57 {
 // The program's frame window: the MDI area with the child windows, the menus, the tool bar,
 // the status bar and the three timers. It owns the program-wide state and hands the device,
 // the clock, the dialogs, the settings and the paths to the windows it opens.
+class ChartView;
+
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -52,6 +55,27 @@ public:
         QPointer<TfrmAbout> about;
     };
     ChildWindows& windows() { return windows_; }
+
+    // --- chart set-up of graph windows ------------------------------------------------------
+    // A new graph: the chart template's look when template/graph.ghf exists (the default look
+    // otherwise), `subsets` series of `points` empty slots, the level scale minY .. maxY and,
+    // unless minX is 0, the time scale minX .. maxX; then the chart is redrawn. A template
+    // that cannot be read leaves the chart as it was and returns false with the text to show
+    // in *error: the caller shows it and stops setting up the graph.
+    bool PrepareChart(ChartView& chart, int subsets, float maxY, float minY, DateTime maxX,
+                      DateTime minX, int points, QString* error = nullptr);
+    // New slots and scales for a chart that keeps its look; then the chart is redrawn.
+    void ResetChart(ChartView& chart, int subsets, float maxY, float minY, DateTime maxX,
+                    DateTime minX, int points);
+    // Rebuilds the chart's drawing from its model and repaints it.
+    static void RedrawChart(ChartView& chart);
+
+    // The Save command for one window (the active one for File > Save): a graph window's chart
+    // goes to a graph or text file. Returns true when a file was written.
+    bool SaveWindow(QWidget* window);
+    // Saving the data logger window (the collection file or one data set) is plugged in here.
+    using DataLoggerSave = std::function<bool()>;
+    void setDataLoggerSave(DataLoggerSave save) { dataLoggerSave_ = std::move(save); }
 
     // Puts a widget into the MDI area as a child window and shows it.
     QMdiSubWindow* addChildWindow(QWidget* widget);
@@ -183,6 +207,7 @@ private:
     UrlOpener openUrl_;
     SampleSink sampleSink_;
     ClearButtonSwitch clearButtonSwitch_;
+    DataLoggerSave dataLoggerSave_;
 };
 
 } // namespace kor57

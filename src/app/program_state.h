@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graph/graph_marks.h"
 #include "link/command_packet.h"
 #include "live/connection_supervisor.h"
 #include "live/live_decoder.h"
@@ -32,6 +33,13 @@ struct ProgramState {
     // RealTimeSampleCount, RealTimeUnsaved, LastSampleTime, LastGoodLevel and the recording's
     // maximum and minimum.
     RealTimeRecorder realTime;
+    // The mark tool (ToolMode) and the mark numbering (AnnotationCounter) shared by every graph
+    // window.
+    MarkToolState marks;
+    // DataLoggerUnsaved: a download from the meter that has not been saved yet. Set by the
+    // download; cleared when the data logger window closes or its close question is answered
+    // Yes (with a file written) or No.
+    bool DataLoggerUnsaved = false;
 };
 
 } // namespace kor57

@@ -1,66 +1,14 @@
 #include "graph/graph_statistics.h"
 
 #include "platform/date_time.h"
+#include "platform/text_formats.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
 namespace kor57 {
 
 namespace {
-
-// Texts of levels, dates and times in the user's locale. These few conversions stay together
-// here so that they can move to the program's common text formats in one piece.
-namespace text {
-
-// Fixed point, one decimal, the locale's decimal separator, no group separators: 65.27 -> 65.3.
-QString level(double value) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', 1);
-}
-
-// The locale's long time format without its time-zone part: a date-time carries no zone.
-QString longTimeFormat() {
-    const QString format = QLocale().timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\'')) {
-            quoted = !quoted;
-        } else if (!quoted && c == QLatin1Char('t')) {
-            // Drop the zone letters and the blank that separated them from the time.
-            while (!result.isEmpty() && result.back().isSpace()) {
-                result.chop(1);
-            }
-            continue;
-        }
-        result += c;
-    }
-    return result.trimmed();
-}
-
-QString time(DateTime value) {
-    const QDateTime dateTime = fromDateTime(value);
-    if (!dateTime.isValid()) {
-        return {};
-    }
-    return QLocale().toString(dateTime.time(), longTimeFormat());
-}
-
-// The short date, a blank, and the long time.
-QString dateTime(DateTime value) {
-    const QDateTime dateTime = fromDateTime(value);
-    if (!dateTime.isValid()) {
-        return {};
-    }
-    const QLocale locale;
-    return locale.toString(dateTime.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(dateTime.time(), longTimeFormat());
-}
-
-} // namespace text
 
 bool isLevel(float value, float nullLevel) {
     return std::isfinite(value) && value != nullLevel;
@@ -121,11 +69,11 @@ GraphStatistics ComputeGraphStatistics(std::span<const DateTime> x, std::span<co
     }
     const DateTime first = x[0];
     const DateTime last = x[static_cast<std::size_t>(points - 1)];
-    stats.txtStartTime = text::dateTime(first);
+    stats.txtStartTime = dateTimeText(first);
     stats.intervalSeconds = (last - first) * SecondsPerDay / points;
     stats.hasInterval = std::isfinite(stats.intervalSeconds);
     if (stats.hasInterval) {
-        stats.txtSamplingRate = text::level(stats.intervalSeconds);
+        stats.txtSamplingRate = levelText(stats.intervalSeconds);
     }
 
     const LevelScan scan = scanLevels(y, 0, points - 1, nullLevel);
@@ -135,16 +83,16 @@ GraphStatistics ComputeGraphStatistics(std::span<const DateTime> x, std::span<co
     }
     stats.hasAverage = true;
     stats.average = scan.sum / scan.count;
-    stats.txtAvgAll = text::level(stats.average);
+    stats.txtAvgAll = levelText(stats.average);
     stats.hasExtremes = true;
     stats.maximum = scan.maximum;
     stats.maximumIndex = scan.maximumIndex;
     stats.minimum = scan.minimum;
     stats.minimumIndex = scan.minimumIndex;
-    stats.txtMax = text::level(scan.maximum);
-    stats.txtMaxTime = text::dateTime(x[static_cast<std::size_t>(scan.maximumIndex)]);
-    stats.txtMin = text::level(scan.minimum);
-    stats.txtMinTime = text::dateTime(x[static_cast<std::size_t>(scan.minimumIndex)]);
+    stats.txtMax = levelText(scan.maximum);
+    stats.txtMaxTime = dateTimeText(x[static_cast<std::size_t>(scan.maximumIndex)]);
+    stats.txtMin = levelText(scan.minimum);
+    stats.txtMinTime = dateTimeText(x[static_cast<std::size_t>(scan.minimumIndex)]);
     return stats;
 }
 
@@ -173,7 +121,7 @@ CursorStatistics ComputeCursorStatistics(std::span<const DateTime> x, std::span<
     }
     stats.hasAverage = true;
     stats.average = scan.sum / scan.count;
-    stats.txtAvgAB = text::level(stats.average);
+    stats.txtAvgAB = levelText(stats.average);
     stats.hasExtremes = true;
     stats.maximum = scan.maximum;
     stats.maximumIndex = scan.maximumIndex;
@@ -181,10 +129,10 @@ CursorStatistics ComputeCursorStatistics(std::span<const DateTime> x, std::span<
     stats.minimum = scan.minimum;
     stats.minimumIndex = scan.minimumIndex;
     stats.minimumTime = x[static_cast<std::size_t>(scan.minimumIndex)];
-    stats.txtMaxAB = text::level(scan.maximum);
-    stats.txtMaxABTime = text::dateTime(stats.maximumTime);
-    stats.txtMinAB = text::level(scan.minimum);
-    stats.txtMinABTime = text::dateTime(stats.minimumTime);
+    stats.txtMaxAB = levelText(scan.maximum);
+    stats.txtMaxABTime = dateTimeText(stats.maximumTime);
+    stats.txtMinAB = levelText(scan.minimum);
+    stats.txtMinABTime = dateTimeText(stats.minimumTime);
     return stats;
 }
 
@@ -196,17 +144,17 @@ CursorPointTexts DescribeCursorPoint(std::span<const DateTime> x, std::span<cons
     }
     const auto i = static_cast<std::size_t>(cursor);
     texts.valid = true;
-    texts.dateTimeText = text::dateTime(x[i]);
-    texts.lineText = text::time(x[i]);
+    texts.dateTimeText = dateTimeText(x[i]);
+    texts.lineText = longTimeText(x[i]);
     if (isLevel(y[i], nullLevel)) {
-        texts.levelText = text::level(y[i]);
+        texts.levelText = levelText(y[i]);
         texts.lineText += QLatin1Char('\n') + texts.levelText + QStringLiteral("dB");
     }
     return texts;
 }
 
 QString MouseReadoutText(DateTime time, double level) {
-    return text::level(level) + QStringLiteral("dB@") + text::time(time);
+    return levelText(level) + QStringLiteral("dB@") + longTimeText(time);
 }
 
 QString BuildStatisticExport(const StatisticFields& f) {

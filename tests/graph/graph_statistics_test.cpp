@@ -54,16 +54,16 @@ TEST(GraphStatistics, FillsThePanelWithTheFirstOccurrenceOfEachExtreme) {
     const Series s = secondsApart({60.0f, 65.3f, 70.1f, 70.1f, 55.2f, 55.2f, 62.0f});
     const GraphStatistics g = graphStats(s);
     EXPECT_EQ(g.points, 7);
-    EXPECT_EQ(g.txtStartTime, "3/5/24 10:15:40 AM");
+    EXPECT_EQ(g.txtStartTime, "3/5/2024 10:15:40 AM");
     EXPECT_EQ(g.txtSamplingRate, "0.9"); // 6 s over 7 points
     EXPECT_EQ(g.txtDataNo, "7");
     EXPECT_EQ(g.txtAvgAll, "62.6"); // 437.9 / 7 = 62.557...
     EXPECT_EQ(g.maximumIndex, 2);
     EXPECT_EQ(g.txtMax, "70.1");
-    EXPECT_EQ(g.txtMaxTime, "3/5/24 10:15:42 AM");
+    EXPECT_EQ(g.txtMaxTime, "3/5/2024 10:15:42 AM");
     EXPECT_EQ(g.minimumIndex, 4);
     EXPECT_EQ(g.txtMin, "55.2");
-    EXPECT_EQ(g.txtMinTime, "3/5/24 10:15:44 AM");
+    EXPECT_EQ(g.txtMinTime, "3/5/2024 10:15:44 AM");
     // Cursor slider over the point indices, thumbs at a third and two thirds.
     EXPECT_EQ(g.sliderMaximum, 6);
     EXPECT_EQ(g.sliderValue1, 2);
@@ -94,8 +94,8 @@ TEST(GraphStatistics, EqualLevelsGiveThatLevelAndTheFirstPointsTime) {
     EXPECT_EQ(g.txtAvgAll, "72.4");
     EXPECT_EQ(g.txtMax, "72.4");
     EXPECT_EQ(g.txtMin, "72.4");
-    EXPECT_EQ(g.txtMaxTime, "3/5/24 10:15:40 AM");
-    EXPECT_EQ(g.txtMinTime, "3/5/24 10:15:40 AM");
+    EXPECT_EQ(g.txtMaxTime, "3/5/2024 10:15:40 AM");
+    EXPECT_EQ(g.txtMinTime, "3/5/2024 10:15:40 AM");
 }
 
 // Empty slots (a recording saved before its slots were full) are gaps, not levels of 9999 dB.
@@ -106,9 +106,9 @@ TEST(GraphStatistics, EmptySlotsCountAsPointsButNotAsLevels) {
     EXPECT_EQ(g.levelCount, 3);
     EXPECT_EQ(g.txtAvgAll, "70.0");
     EXPECT_EQ(g.txtMax, "80.0");
-    EXPECT_EQ(g.txtMaxTime, "3/5/24 10:15:43 AM");
+    EXPECT_EQ(g.txtMaxTime, "3/5/2024 10:15:43 AM");
     EXPECT_EQ(g.txtMin, "60.0");
-    EXPECT_EQ(g.txtMinTime, "3/5/24 10:15:41 AM");
+    EXPECT_EQ(g.txtMinTime, "3/5/2024 10:15:41 AM");
 }
 
 TEST(GraphStatistics, AGraphWithoutLevelsLeavesTheLevelFieldsEmpty) {
@@ -126,7 +126,7 @@ TEST(GraphStatistics, AGraphWithoutLevelsLeavesTheLevelFieldsEmpty) {
     EXPECT_EQ(none.sliderValue2, 0);
 
     const GraphStatistics allEmpty = graphStats(secondsApart({kNull, kNull, kNull}));
-    EXPECT_EQ(allEmpty.txtStartTime, "3/5/24 10:15:40 AM");
+    EXPECT_EQ(allEmpty.txtStartTime, "3/5/2024 10:15:40 AM");
     EXPECT_EQ(allEmpty.txtDataNo, "3");
     EXPECT_TRUE(allEmpty.txtAvgAll.isEmpty());
     EXPECT_TRUE(allEmpty.txtMax.isEmpty());
@@ -148,9 +148,9 @@ TEST(CursorStatistics, CoverThePointsBetweenTheCursorsWhicheverStandsLeft) {
         EXPECT_EQ(c.first, 1);
         EXPECT_EQ(c.last, 5);
         EXPECT_EQ(c.txtMaxAB, "75.5");
-        EXPECT_EQ(c.txtMaxABTime, "3/5/24 10:15:42 AM"); // first of the two
+        EXPECT_EQ(c.txtMaxABTime, "3/5/2024 10:15:42 AM"); // first of the two
         EXPECT_EQ(c.txtMinAB, "58.0");
-        EXPECT_EQ(c.txtMinABTime, "3/5/24 10:15:44 AM");
+        EXPECT_EQ(c.txtMinABTime, "3/5/2024 10:15:44 AM");
         EXPECT_EQ(c.txtAvgAB, "65.6"); // 328 / 5
     }
 }
@@ -160,7 +160,7 @@ TEST(CursorStatistics, BothCursorsOnOnePointGiveItsLevelThreeTimes) {
     EXPECT_EQ(c.txtMaxAB, "61.3");
     EXPECT_EQ(c.txtMinAB, "61.3");
     EXPECT_EQ(c.txtAvgAB, "61.3");
-    EXPECT_EQ(c.txtMaxABTime, "3/5/24 10:15:41 AM");
+    EXPECT_EQ(c.txtMaxABTime, "3/5/2024 10:15:41 AM");
     EXPECT_EQ(c.txtMinABTime, c.txtMaxABTime);
 }
 
@@ -208,7 +208,7 @@ TEST(CursorPoint, ShowsLevelDateTimeAndTheLineTexts) {
     const CursorPointTexts point = DescribeCursorPoint(s.x, s.y, 1);
     EXPECT_TRUE(point.valid);
     EXPECT_EQ(point.levelText, "65.3");
-    EXPECT_EQ(point.dateTimeText, "3/5/24 10:15:41 AM");
+    EXPECT_EQ(point.dateTimeText, "3/5/2024 10:15:41 AM");
     EXPECT_EQ(point.lineText, "10:15:41 AM\n65.3dB");
 
     const CursorPointTexts gap = DescribeCursorPoint(s.x, s.y, 2);
@@ -225,10 +225,10 @@ TEST(GraphStatistics, TextsFollowTheUsersLocale) {
     test::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
     const Series s = secondsApart({60.0f, 65.3f, 70.15f}, 1800.0);
     const GraphStatistics g = graphStats(s);
-    EXPECT_EQ(g.txtStartTime, "05.03.24 10:15:40");
+    EXPECT_EQ(g.txtStartTime, "05.03.2024 10:15:40");
     EXPECT_EQ(g.txtSamplingRate, "1200,0");
     EXPECT_EQ(g.txtAvgAll, "65,2");
-    EXPECT_EQ(g.txtMaxTime, "05.03.24 11:15:40");
+    EXPECT_EQ(g.txtMaxTime, "05.03.2024 11:15:40");
     EXPECT_EQ(cursorStats(s, 0, 1).txtAvgAB, "62,7"); // 62.65 rounds up
     EXPECT_EQ(MouseReadoutText(startTime(), 65.27), "65,3dB@10:15:40");
 }
