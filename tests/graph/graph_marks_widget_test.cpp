@@ -30,9 +30,15 @@ using test::ScriptedUserDialogs;
 
 constexpr double Start = 45658.5; // 2025-01-01 12:00:00
 
-// Screenshots go to the build folder for a look by eye.
+// Pictures for a look by eye go to the folder named by KOR57_SCREENSHOT_DIR, when it is set.
+void savePicture(const QImage& picture, const char* name) {
+    if (const QByteArray dir = qgetenv("KOR57_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name)));
+    }
+}
+
 void savePicture(QWidget& widget, const char* name) {
-    widget.grab().save(QDir::current().filePath(QString::fromLatin1(name)));
+    savePicture(widget.grab().toImage(), name);
 }
 
 // --- the cross cursor -----------------------------------------------------------------------
@@ -84,7 +90,7 @@ TEST(CrossCursor, IsA32PixelDiagonalCrossCentred15PixelsFromItsTopLeftHotSpot) {
                                              : qRgb(255, 255, 255));
         }
     }
-    picture.scaled(256, 256).save(QDir::current().filePath(QStringLiteral("cross_cursor.png")));
+    savePicture(picture.scaled(256, 256), "cross_cursor.png");
 }
 
 // --- the dialogs --------------------------------------------------------------------------
