@@ -15,6 +15,18 @@ namespace kor57 {
 
 namespace {
 
+// QCustomPlot keeps the height of a hidden element's row, so a blank title leaves its cell: an
+// empty cell takes no height and the plot gets the space.
+void showTitleRow(QCPLayoutGrid* layout, int row, QCPTextElement* title, bool shown) {
+    const bool placed = layout->element(row, 0) == title;
+    if (shown && !placed) {
+        layout->addElement(row, 0, title);
+    } else if (!shown && placed) {
+        layout->take(title);
+    }
+    title->setVisible(shown);
+}
+
 // Date-time 25569 is 1 January 1970; the ticker reads the seconds as UTC, so the axis shows
 // the wall-clock time that was stored.
 constexpr double UnixEpochDays = 25569.0;
@@ -163,13 +175,14 @@ void ChartView::applyAppearance() {
     mainTitle_->setText(m.mainTitle);
     mainTitle_->setFont(scaledFont(m.fontFamily, m.mainTitleFontSize, 100));
     mainTitle_->setTextColor(text);
-    mainTitle_->setVisible(!m.mainTitle.isEmpty());
+    showTitleRow(plot_->plotLayout(), 0, mainTitle_, !m.mainTitle.trimmed().isEmpty());
     subTitle_->setText(m.subTitle);
     subTitle_->setFont(scaledFont(m.fontFamily, m.subTitleFontSize, 100));
     subTitle_->setTextColor(text);
-    subTitle_->setVisible(!m.subTitle.isEmpty());
+    showTitleRow(plot_->plotLayout(), 1, subTitle_, !m.subTitle.trimmed().isEmpty());
     plot_->plotLayout()->setRowStretchFactor(0, 0.001);
     plot_->plotLayout()->setRowStretchFactor(1, 0.001);
+    plot_->plotLayout()->setRowSpacing(0);
 
     const QFont axisFont = scaledFont(m.fontFamily, m.axisFontSize, 100);
     const struct {
