@@ -80,6 +80,27 @@ TEST_F(ChartViewTest, PixelAndGraphCoordinatesRoundTrip) {
     EXPECT_NEAR(back.y(), graph.y(), 1e-9);
 }
 
+TEST_F(ChartViewTest, BlankTitlesTakeNoRoomAndSetTitlesDo) {
+    view.model().mainTitle.clear();
+    view.model().subTitle = " ";
+    view.resetImage();
+    view.invalidateImage();
+    const int blankTop = view.plottingRect().top();
+
+    view.model().mainTitle = "Street, north side";
+    view.model().subTitle = "5 March";
+    view.resetImage();
+    view.invalidateImage();
+    const int titledTop = view.plottingRect().top();
+    EXPECT_GT(titledTop, blankTop + 20);
+
+    view.model().mainTitle.clear();
+    view.model().subTitle.clear();
+    view.resetImage();
+    view.invalidateImage();
+    EXPECT_EQ(view.plottingRect().top(), blankTop);
+}
+
 TEST_F(ChartViewTest, ZoomThenUndoRestoresTheScales) {
     int zoomed = 0;
     QObject::connect(&view, &ChartView::zoomedIn, [&] { ++zoomed; });
