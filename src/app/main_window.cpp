@@ -4,6 +4,7 @@
 #include "files/save_graph_dialog.h"
 #include "graph/graph_window.h"
 #include "link/command_exchange.h"
+#include "platform/drawn_icon_widget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,13 +27,7 @@ constexpr int kButtonSize = 31;
 
 // Tool button pictures, drawn once at 24 x 24. Qt greys them out for disabled buttons.
 template <typename Draw> QIcon drawIcon(Draw draw) {
-    QPixmap pixmap(kIconSize, kIconSize);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return QIcon(pixmap);
+    return DrawnIcon(kIconSize, draw);
 }
 
 const QColor kOutline(50, 50, 50);

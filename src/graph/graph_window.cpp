@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "graph/graph_marks_widget.h"
 #include "graph/graph_statistics.h"
+#include "platform/drawn_icon_widget.h"
 #include "platform/text_formats.h"
 
 #include "chart/custom_plot_widget.h"
@@ -41,13 +42,7 @@ const QColor kCursorBRed(255, 0, 0);
 // --- tool bar pictures, drawn at 20 x 20 ------------------------------------------------------
 
 template <typename Draw> QIcon drawIcon(Draw draw) {
-    QPixmap pixmap(kIconSize, kIconSize);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    p.end();
-    return QIcon(pixmap);
+    return DrawnIcon(kIconSize, draw);
 }
 
 // A small panel of figures: the whole-graph statistics.
