@@ -5,6 +5,7 @@
 #include "graph/graph_window.h"
 #include "link/command_exchange.h"
 #include "platform/drawn_icon_widget.h"
+#include "realtime/real_time_controller_widget.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -167,6 +168,9 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("KOR57"));
+    realTime_ = new RealTimeController(*this);
+    sampleSink_ = [this](int tenths) { realTime_->AppendRealTimeSample(tenths); };
+    clearButtonSwitch_ = [this](bool enabled) { realTime_->setClearEnabled(enabled); };
 
     // The MDI client fills the frame edge to edge: no border, no scroll bars.
     MDIClient = new QMdiArea(this);
@@ -375,6 +379,10 @@ void TfrmMain::FormShow() {
     if (splash_) {
         splash_->close();
     }
+    realTime_->CreateRealTimeWindow();
+    if (TfrmPanel* panel = controlPanel()) {
+        realTime_->PlaceBesideControlPanel(panel->frameWidget()->width());
+    }
     Setup1->setVisible(false);
     if (TfrmPanel* panel = controlPanel()) {
         state_.panel = StartUpPanelState();
@@ -527,11 +535,11 @@ void TfrmMain::Exit1Click() {
 // --- Real Time -----------------------------------------------------------------------------
 
 void TfrmMain::Run1Click() {
-    // Starting a real-time recording belongs to the real-time graph.
+    realTime_->btnRunClick();
 }
 
 void TfrmMain::Stop1Click() {
-    // Stopping a real-time recording belongs to the real-time graph.
+    realTime_->btnStopClick();
 }
 
 // --- Data Logger ---------------------------------------------------------------------------
@@ -566,8 +574,7 @@ void TfrmMain::ControlPanel1Click() {
 }
 
 void TfrmMain::RealTimeGraph1Click() {
-    // The item stays checked while the real-time graph is open; the graph clears it on closing.
-    RealTimeGraph1->setChecked(true);
+    realTime_->RealTimeGraph1Click();
 }
 
 // --- Window --------------------------------------------------------------------------------

@@ -25,6 +25,8 @@
 
 namespace kor57 {
 
+class RealTimeController;
+
 // The program's frame window: the MDI area with the child windows, the menus, the tool bar,
 // the status bar and the three timers. It owns the program-wide state and hands the device,
 // the clock, the dialogs, the settings and the paths to the windows it opens.
@@ -92,7 +94,11 @@ public:
     void PausePolling();
     void ResumePolling();
 
-    // Each decoded live reading, in tenths of a dB, goes to the real-time recording.
+    // The real-time recording's binding to the windows (Run, Stop, the real-time window).
+    RealTimeController& realTimeController() { return *realTime_; }
+
+    // Each decoded live reading, in tenths of a dB, goes to the real-time recording (tests may
+    // put another receiver in its place).
     using SampleSink = std::function<void(int tenths)>;
     void setSampleSink(SampleSink sink) { sampleSink_ = std::move(sink); }
     // Enables or disables the real-time window's Clear button when the connection changes.
@@ -205,6 +211,7 @@ private:
     QList<QAction*> windowListActions_;
     bool firstShowDone_ = false;
     UrlOpener openUrl_;
+    RealTimeController* realTime_ = nullptr;
     SampleSink sampleSink_;
     ClearButtonSwitch clearButtonSwitch_;
     DataLoggerSave dataLoggerSave_;

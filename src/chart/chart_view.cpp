@@ -18,7 +18,7 @@ namespace {
 // QCustomPlot keeps the height of a hidden element's row, so a blank title leaves its cell: an
 // empty cell takes no height and the plot gets the space.
 void showTitleRow(QCPLayoutGrid* layout, int row, QCPTextElement* title, bool shown) {
-    const bool placed = layout->element(row, 0) == title;
+    const bool placed = layout->hasElement(row, 0) && layout->element(row, 0) == title;
     if (shown && !placed) {
         layout->addElement(row, 0, title);
     } else if (!shown && placed) {
@@ -153,6 +153,10 @@ void ChartView::resetImage() {
 }
 
 void ChartView::invalidateImage() {
+    // A chart of no size yet has nothing to paint; its first resize draws it.
+    if (width() <= 0 || height() <= 0) {
+        return;
+    }
     // A chart not shown yet has had no resize event; its plot takes the size now.
     if (plot_->geometry() != rect() || plot_->viewport() != rect()) {
         plot_->setGeometry(rect());
@@ -163,7 +167,11 @@ void ChartView::invalidateImage() {
 
 void ChartView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    plot_->setGeometry(rect());
+    // A plot squeezed to nothing cannot paint its buffers; it keeps its last size until the
+    // chart has room again.
+    if (!rect().isEmpty()) {
+        plot_->setGeometry(rect());
+    }
 }
 
 void ChartView::applyAppearance() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chart/chart_model.h"
+#include "graph/chart_setup.h"
 #include "platform/clock.h"
 
 #include <QLocale>
@@ -31,14 +32,7 @@ std::optional<int> RateListPosition(double seconds);
 QString RateListItemText(int position, const QLocale& locale = QLocale());
 
 // The arguments of a chart set-up (PrepareChart / ResetChart of the graph window).
-struct ChartSetup {
-    int subsets = 1;
-    float maxY = 130.0f;
-    float minY = 30.0f;
-    DateTime maxX = 0.0;
-    DateTime minX = 0.0;
-    int points = 0;
-};
+using ChartSetup = ChartSetupArguments;
 
 // Messages and questions of the recording, as the user sees them.
 inline constexpr char16_t RealTimeResetQuestion[] =

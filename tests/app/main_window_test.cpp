@@ -313,7 +313,7 @@ TEST_F(MainWindow, WindowMenuTilesCascadesAndListsTheChildWindows) {
     create().resize(800, 600);
     window->show();
     QWidget* a = new QWidget;
-    a->setWindowTitle("Real-Time Graph");
+    a->setWindowTitle("Leq");
     QWidget* b = new QWidget;
     b->setWindowTitle("DataLogger");
     QMdiSubWindow* subA = window->addChildWindow(a);
@@ -332,7 +332,7 @@ TEST_F(MainWindow, WindowMenuTilesCascadesAndListsTheChildWindows) {
         listed << entry->text();
     }
     EXPECT_EQ(listed.mid(2).join('|').toStdString(),
-              "|&1 Control Panel|&2 Real-Time Graph|&3 DataLogger");
+              "|&1 Control Panel|&2 Real-Time Graph|&3 Leq|&4 DataLogger");
 }
 
 TEST_F(MainWindow, ControlPanelOpensAtTheTopLeftAndReopensFromTheViewMenu) {

@@ -1,0 +1,186 @@
+// A real-time recording end to end: the simulated meter, the main timer, Run, the set-up
+// dialog, the samples, Stop, the questions and the saved file.
+#include "app/main_window.h"
+#include "graph/graph_window.h"
+#include "realtime/real_time_controller_widget.h"
+#include "realtime/setup_real_time_dialog.h"
+#include "simulator/simulated_meter.h"
+#include "support/scripted_user_dialogs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kor57 {
+namespace {
+
+using test::ScriptedUserDialogs;
+
+class RealTimeRecording : public ::testing::Test {
+protected:
+    RealTimeRecording() : meter(clock) {
+        window = std::make_unique<TfrmMain>(meter, clock, dialogs, settings,
+                                            resolveProgramPaths(dir.filePath("data"), dir.path()));
+        window->resize(1400, 900);
+        window->show();
+        tick(); // the probe finds the meter
+    }
+    ~RealTimeRecording() override {
+        // Leave without the close question of the real-time window.
+        window->state().realTime.setRealTimeUnsaved(false);
+    }
+
+    void tick() {
+        window->MainTimerTimer();
+        clock.advanceMs(MainTimerIntervalMs);
+    }
+    TfrmGraph* graph() const { return window->realTimeController().window(); }
+
+    // The next Run's set-up dialog answers Start with these inputs.
+    void startWith(const QString& rate, const QString& count) {
+        dialogs.execNext([rate, count](QDialog& dialog) {
+            auto* setup = qobject_cast<TfrmSetupRealTime*>(&dialog);
+            EXPECT_NE(setup, nullptr);
+            if (setup == nullptr) {
+                return int(QDialog::Rejected);
+            }
+            setup->txtRate->setEditText(rate);
+            setup->edtRealTimeNo->setText(count);
+            return int(QDialog::Accepted);
+        });
+    }
+
+    ManualClock clock{45000.5};
+    SimulatedMeter meter;
+    ScriptedUserDialogs dialogs;
+    MemorySettingsStore settings;
+    QTemporaryDir dir;
+    std::unique_ptr<TfrmMain> window;
+};
+
+TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
+    ASSERT_TRUE(graph());
+    EXPECT_EQ(graph()->windowTitle(), "Real-Time Graph");
+    EXPECT_TRUE(window->RealTimeGraph1->isChecked());
+    EXPECT_TRUE(graph()->tbntClr->isVisibleTo(graph()));
+    ASSERT_TRUE(window->btnRun->isEnabled());
+
+    startWith("1.0", "   10");
+    window->Run1Click();
+    EXPECT_TRUE(window->state().realTime.RealTimeRunning());
+    EXPECT_FALSE(window->btnRun->isEnabled());
+    EXPECT_TRUE(window->Stop1->isEnabled());
+    EXPECT_FALSE(graph()->tbntClr->isEnabled());
+    EXPECT_EQ(graph()->txtSamplingRate->currentText(), "1.0");
+    EXPECT_FALSE(graph()->txtStartTime->text().isEmpty());
+
+    // One slot a second from polls every half second: ten slots take about twenty polls.
+    for (int i = 0; i < 30 && window->state().realTime.RealTimeRunning(); ++i) {
+        tick();
+    }
+    EXPECT_FALSE(window->state().realTime.RealTimeRunning());
+    EXPECT_EQ(graph()->txtDataNo->text(), "10");
+    EXPECT_EQ(graph()->chart().points(), 10);
+    EXPECT_TRUE(window->btnRun->isEnabled());
+    EXPECT_FALSE(window->btnStop->isEnabled());
+    EXPECT_TRUE(graph()->tbntClr->isEnabled());
+
+    double sum = 0.0;
+    for (float level : graph()->chart().subsetY(0)) {
+        EXPECT_GE(level, 20.0f);
+        EXPECT_LE(level, 140.0f);
+        sum += level;
+    }
+    EXPECT_EQ(graph()->txtAvgAll->text(), QString::number(sum / 10.0, 'f', 1));
+    const auto x = graph()->chart().subsetX(0);
+    EXPECT_NEAR((x[9] - x[0]) * SecondsPerDay, 9.0, 0.6);
+    // The cursors sit at a third and two thirds of the recording, with their statistics.
+    EXPECT_EQ(graph()->Slider1->Maximum(), 9);
+    EXPECT_EQ(graph()->Slider1->Value1(), 3);
+    EXPECT_EQ(graph()->Slider1->Value2(), 6);
+    EXPECT_FALSE(graph()->txtCursorA->text().isEmpty());
+    EXPECT_FALSE(graph()->txtAvgAB->text().isEmpty());
+    EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
+TEST_F(RealTimeRecording, YesWithoutASavedFileKeepsTheRecording) {
+    startWith("0.5", "    4");
+    window->Run1Click();
+    for (int i = 0; i < 10; ++i) {
+        tick();
+    }
+    ASSERT_EQ(graph()->chart().points(), 4);
+    const std::vector<float> before(graph()->chart().subsetY(0).begin(),
+                                    graph()->chart().subsetY(0).end());
+
+    dialogs.answerNext(DialogAnswer::Yes);
+    dialogs.saveNext(QString()); // the user cancels the file dialog
+    window->Run1Click();
+    EXPECT_EQ(dialogs.texts().last(),
+              "There are datas in Real_Time graph ,it have to reset the graph.\n"
+              "Do you want to save the Real-Time graph ?");
+    EXPECT_EQ(graph()->chart().points(), 4);
+    EXPECT_EQ(
+        std::vector<float>(graph()->chart().subsetY(0).begin(), graph()->chart().subsetY(0).end()),
+        before);
+    EXPECT_TRUE(dialogs.scriptUsedUp()); // no set-up dialog was shown
+}
+
+TEST_F(RealTimeRecording, IntervalStaysWhileRecordingAndClearEmptiesTheChart) {
+    startWith("2.0", "  100");
+    window->Run1Click();
+    graph()->txtSamplingRate->setCurrentIndex(0);
+    Q_EMIT graph()->txtSamplingRate->activated(0);
+    EXPECT_EQ(dialogs.texts().last(), "Can not change Sampling Rate while Real-Time is running.");
+    EXPECT_EQ(graph()->txtSamplingRate->currentText(), "2.0");
+    EXPECT_FLOAT_EQ(window->state().realTime.RealTimeRate(), 2.0f);
+
+    for (int i = 0; i < 8; ++i) {
+        tick();
+    }
+    window->Stop1Click();
+    ASSERT_GT(graph()->chart().points(), 0);
+
+    // Idle: the list sets the interval that the next Run proposes.
+    graph()->txtSamplingRate->setCurrentIndex(4);
+    Q_EMIT graph()->txtSamplingRate->activated(4);
+    EXPECT_FLOAT_EQ(window->state().realTime.RealTimeRate(), 10.0f);
+
+    graph()->tbntClr->click();
+    EXPECT_EQ(graph()->chart().points(), 200);
+    EXPECT_EQ(window->state().realTime.RealTimeSampleCount(), 0);
+    EXPECT_EQ(window->state().marks.AnnotationCounter, 3);
+    // Clear keeps the unsaved flag: the window still asks when it closes.
+    EXPECT_TRUE(window->state().realTime.RealTimeUnsaved());
+}
+
+TEST_F(RealTimeRecording, ClosingAsksAndSavesTheRecordingAsText) {
+    startWith("1.0", "    3");
+    window->Run1Click();
+    for (int i = 0; i < 10; ++i) {
+        tick();
+    }
+    ASSERT_EQ(graph()->chart().points(), 3);
+
+    const QString path = dir.filePath("recording.txt");
+    dialogs.answerNext(DialogAnswer::Yes);
+    dialogs.saveNext(path);
+    dialogs.execNext([](QDialog&) { return int(QDialog::Accepted); }); // all points
+    graph()->subWindow()->close();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(dialogs.texts().contains("Save Real-Time Graph ?"));
+    EXPECT_FALSE(window->realTimeController().window());
+    EXPECT_FALSE(window->RealTimeGraph1->isChecked());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith('\r'));
+    EXPECT_TRUE(lines.last().isEmpty());
+}
+
+} // namespace
+} // namespace kor57
