@@ -4,9 +4,9 @@
 #include "platform/clock.h"
 #include "realtime/real_time_recorder.h"
 
+#include "chart/custom_plot_widget.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
-#include "chart/custom_plot_widget.h"
 
 namespace {
 

@@ -67,7 +67,7 @@ TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
     EXPECT_TRUE(graph()->tbntClr->isVisibleTo(graph()));
     ASSERT_TRUE(window->btnRun->isEnabled());
 
-    startWith("1.0", "   10");
+    startWith("1.0", "   60");
     window->Run1Click();
     EXPECT_TRUE(window->state().realTime.RealTimeRunning());
     EXPECT_FALSE(window->btnRun->isEnabled());
@@ -76,13 +76,13 @@ TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
     EXPECT_EQ(graph()->txtSamplingRate->currentText(), "1.0");
     EXPECT_FALSE(graph()->txtStartTime->text().isEmpty());
 
-    // One slot a second from polls every half second: ten slots take about twenty polls.
-    for (int i = 0; i < 30 && window->state().realTime.RealTimeRunning(); ++i) {
+    // One slot a second from polls every half second: sixty slots take about 120 polls.
+    for (int i = 0; i < 150 && window->state().realTime.RealTimeRunning(); ++i) {
         tick();
     }
     EXPECT_FALSE(window->state().realTime.RealTimeRunning());
-    EXPECT_EQ(graph()->txtDataNo->text(), "10");
-    EXPECT_EQ(graph()->chart().points(), 10);
+    EXPECT_EQ(graph()->txtDataNo->text(), "60");
+    EXPECT_EQ(graph()->chart().points(), 60);
     EXPECT_TRUE(window->btnRun->isEnabled());
     EXPECT_FALSE(window->btnStop->isEnabled());
     EXPECT_TRUE(graph()->tbntClr->isEnabled());
@@ -93,16 +93,21 @@ TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
         EXPECT_LE(level, 140.0f);
         sum += level;
     }
-    EXPECT_EQ(graph()->txtAvgAll->text(), QString::number(sum / 10.0, 'f', 1));
+    EXPECT_EQ(graph()->txtAvgAll->text(), QString::number(sum / 60.0, 'f', 1));
     const auto x = graph()->chart().subsetX(0);
-    EXPECT_NEAR((x[9] - x[0]) * SecondsPerDay, 9.0, 0.6);
+    EXPECT_NEAR((x[59] - x[0]) * SecondsPerDay, 59.0, 0.6);
     // The cursors sit at a third and two thirds of the recording, with their statistics.
-    EXPECT_EQ(graph()->Slider1->Maximum(), 9);
-    EXPECT_EQ(graph()->Slider1->Value1(), 3);
-    EXPECT_EQ(graph()->Slider1->Value2(), 6);
+    EXPECT_EQ(graph()->Slider1->Maximum(), 59);
+    EXPECT_EQ(graph()->Slider1->Value1(), 20);
+    EXPECT_EQ(graph()->Slider1->Value2(), 40);
     EXPECT_FALSE(graph()->txtCursorA->text().isEmpty());
     EXPECT_FALSE(graph()->txtAvgAB->text().isEmpty());
     EXPECT_TRUE(dialogs.scriptUsedUp());
+
+    // A picture of the finished recording, for a look by eye.
+    if (const QByteArray out = qgetenv("KOR57_SCREENSHOT_DIR"); !out.isEmpty()) {
+        window->grab().save(QString::fromLocal8Bit(out) + "/real_time_recording.png");
+    }
 }
 
 TEST_F(RealTimeRecording, YesWithoutASavedFileKeepsTheRecording) {
