@@ -15,35 +15,6 @@ void appendTwoDigits(QString& out, int value) {
     out += QChar(u'0' + value % 10);
 }
 
-// Widens a two-digit year to four digits: a file or a table that says "09" cannot be read back
-// into the right century.
-QString withFourDigitYear(const QString& format) {
-    QString result;
-    result.reserve(format.size() + 2);
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format.at(i);
-        if (c == u'\'') {
-            quoted = !quoted;
-            result += c;
-            ++i;
-            continue;
-        }
-        if (!quoted && c == u'y') {
-            qsizetype run = 0;
-            while (i + run < format.size() && format.at(i + run) == u'y') {
-                ++run;
-            }
-            result += QString(run == 2 ? 4 : run, u'y');
-            i += run;
-            continue;
-        }
-        result += c;
-        ++i;
-    }
-    return result;
-}
-
 } // namespace
 
 void AppendLevelText(QString& out, double level, const QChar decimalPoint) {
@@ -95,33 +66,6 @@ QString GraphTimeText(DateTime value) {
     QString out;
     AppendGraphTimeText(out, value);
     return out;
-}
-
-QString ShortDateText(DateTime value, const QLocale& locale) {
-    const QDateTime dt = fromDateTime(value);
-    return locale.toString(dt.date(), withFourDigitYear(locale.dateFormat(QLocale::ShortFormat)));
-}
-
-QString LongTimeFormatWithoutZone(const QLocale& locale) {
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == u'\'') {
-            quoted = !quoted;
-        }
-        if (!quoted && c == u't') {
-            continue;
-        }
-        result += c;
-    }
-    return result.simplified();
-}
-
-QString DateAndTimeText(DateTime value, const QLocale& locale) {
-    const QDateTime dt = fromDateTime(value);
-    return ShortDateText(value, locale) + u' ' +
-           locale.toString(dt.time(), LongTimeFormatWithoutZone(locale));
 }
 
 bool ReadLocaleFloat(const QString& text, double& value, const QLocale& locale) {

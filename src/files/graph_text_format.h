@@ -23,15 +23,8 @@ void AppendLevelText(QString& out, double level, const QChar decimalPoint);
 QString GraphTimeText(DateTime value);
 void AppendGraphTimeText(QString& out, DateTime value);
 
-// The date of a date-time in the locale's short date format ("3/15/2009" under en_US).
-QString ShortDateText(DateTime value, const QLocale& locale = QLocale());
-
-// Date and time as the windows show them: the short date, a blank, and the locale's long time
-// format without its time-zone part ("3/15/2009 9:05:07 AM" under en_US).
-QString DateAndTimeText(DateTime value, const QLocale& locale = QLocale());
-
-// The locale's long time format with any time-zone field removed.
-QString LongTimeFormatWithoutZone(const QLocale& locale);
+// Dates and times as the windows show them are in platform/text_formats.h (shortDateText,
+// dateTimeText).
 
 // Reads a floating-point number typed by the user with the locale's decimal separator;
 // surrounding blanks are allowed, group separators are not. False when the text is no number.

@@ -1,6 +1,7 @@
 #include "files/graph_text_writer.h"
 
 #include "files/graph_text_format.h"
+#include "platform/text_formats.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -44,7 +45,7 @@ public:
     const QByteArray& textFor(DateTime x) {
         const qint64 day = dayNumber(x);
         if (!valid_ || day != day_) {
-            text_ = ShortDateText(static_cast<double>(day), locale_).toUtf8();
+            text_ = shortDateText(static_cast<double>(day), locale_).toUtf8();
             day_ = day;
             valid_ = true;
         }

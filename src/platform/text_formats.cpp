@@ -124,20 +124,20 @@ std::optional<double> parseLevelText(const QString& text) {
     return value;
 }
 
-QString shortDateFormat() {
-    return rewriteRuns(QLocale().dateFormat(QLocale::ShortFormat), QLatin1Char('y'),
+QString shortDateFormat(const QLocale& locale) {
+    return rewriteRuns(locale.dateFormat(QLocale::ShortFormat), QLatin1Char('y'),
                        [](qsizetype n) { return QString(n == 2 ? 4 : n, QLatin1Char('y')); });
 }
 
-QString longTimeFormat() {
-    const QString withoutZone = rewriteRuns(QLocale().timeFormat(QLocale::LongFormat),
+QString longTimeFormat(const QLocale& locale) {
+    const QString withoutZone = rewriteRuns(locale.timeFormat(QLocale::LongFormat),
                                             QLatin1Char('t'), [](qsizetype) { return QString(); });
     return collapseBlanks(withoutZone);
 }
 
-QString shortDateText(DateTime value) {
+QString shortDateText(DateTime value, const QLocale& locale) {
     const QDateTime dt = fromDateTime(value);
-    return dt.isValid() ? QLocale().toString(dt.date(), shortDateFormat()) : QString();
+    return dt.isValid() ? locale.toString(dt.date(), shortDateFormat(locale)) : QString();
 }
 
 QString longTimeText(DateTime value) {
@@ -145,14 +145,13 @@ QString longTimeText(DateTime value) {
     return dt.isValid() ? QLocale().toString(dt.time(), longTimeFormat()) : QString();
 }
 
-QString dateTimeText(DateTime value) {
+QString dateTimeText(DateTime value, const QLocale& locale) {
     const QDateTime dt = fromDateTime(value);
     if (!dt.isValid()) {
         return {};
     }
-    const QLocale locale;
-    return locale.toString(dt.date(), shortDateFormat()) + QLatin1Char(' ') +
-           locale.toString(dt.time(), longTimeFormat());
+    return locale.toString(dt.date(), shortDateFormat(locale)) + QLatin1Char(' ') +
+           locale.toString(dt.time(), longTimeFormat(locale));
 }
 
 QString clockTimeText(DateTime value) {

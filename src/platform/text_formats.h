@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -22,17 +23,17 @@ std::optional<double> parseLevelText(const QString& text);
 
 // The locale's short date format, its year always written with four digits
 // ("M/d/yyyy" for en_US, "dd.MM.yyyy" for de_DE).
-QString shortDateFormat();
+QString shortDateFormat(const QLocale& locale = QLocale());
 // The locale's long time format without any time-zone part ("h:mm:ss AP" for en_US,
 // "HH:mm:ss" for de_DE).
-QString longTimeFormat();
+QString longTimeFormat(const QLocale& locale = QLocale());
 
 // The date of a date-time in the short date format.
-QString shortDateText(DateTime value);
+QString shortDateText(DateTime value, const QLocale& locale = QLocale());
 // The time of day of a date-time in the long time format.
 QString longTimeText(DateTime value);
 // Short date, one blank, long time: "3/15/2009 9:05:07 AM".
-QString dateTimeText(DateTime value);
+QString dateTimeText(DateTime value, const QLocale& locale = QLocale());
 // The time of day as "hh:mm:ss" with two digits each and colons, whatever the locale.
 QString clockTimeText(DateTime value);
 

@@ -1,6 +1,7 @@
 #include "realtime/real_time_recorder.h"
 
 #include "files/graph_text_format.h"
+#include "platform/text_formats.h"
 
 #include <cmath>
 
@@ -153,7 +154,7 @@ std::optional<RealTimeStartResult> RealTimeRecorder::Start(float rate, int sampl
 
     const DateTime t = clock_.now();
     result.startTime = t;
-    result.startTimeText = DateAndTimeText(t);
+    result.startTimeText = dateTimeText(t);
     chart_->manualScaleControlX = ScaleControl::ManualMinAndMax;
     chart_->manualMinX = t;
     chart_->manualMaxX = t + 100.0 * kSecond;
@@ -214,13 +215,13 @@ RealTimeSampleResult RealTimeRecorder::AppendRealTimeSample(int reading) {
         maximum_ = {level, now};
         result.maximumChanged = true;
         result.maxText = LevelText(level);
-        result.maxTimeText = DateAndTimeText(now);
+        result.maxTimeText = dateTimeText(now);
     }
     if (level < minimum_.level) {
         minimum_ = {level, now};
         result.minimumChanged = true;
         result.minText = LevelText(level);
-        result.minTimeText = DateAndTimeText(now);
+        result.minTimeText = dateTimeText(now);
     }
 
     const int n = sampleCount_;
