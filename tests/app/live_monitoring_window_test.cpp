@@ -73,6 +73,46 @@ TEST_F(LiveMonitoring, SimulatedMeterConnectsAndFillsThePanel) {
     EXPECT_EQ(panel->shownState().clockDigits[1], 2);
 }
 
+// A click on one of the panel's keys.
+void click(QWidget* key) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(key, &press);
+    QCoreApplication::sendEvent(key, &release);
+}
+
+TEST_F(LiveMonitoring, PanelKeysChangeWhatTheMeterShows) {
+    SimulatedMeter meter(clock);
+    create(meter);
+    tick();
+    tick();
+    TfrmPanel* panel = window->controlPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->shownState().showdBA);
+    EXPECT_TRUE(panel->shownState().showFAST);
+    EXPECT_EQ(panel->shownState().rangeLow + "-" + panel->shownState().rangeHigh, "30-90");
+
+    click(panel->btnAC);
+    click(panel->btnFast);
+    click(panel->btnLevel);
+    click(panel->btnREC);
+    click(panel->btnMaxMin);
+    tick();
+    const PanelState& shown = panel->shownState();
+    EXPECT_TRUE(shown.showdBC);
+    EXPECT_TRUE(shown.showSLOW);
+    EXPECT_EQ(shown.rangeLow + "-" + shown.rangeHigh, "50-110");
+    EXPECT_TRUE(shown.MeterRecording);
+    EXPECT_TRUE(shown.maxMinMode);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+
+    if (const QByteArray out = qgetenv("KOR57_SCREENSHOT_DIR"); !out.isEmpty()) {
+        panel->grab().save(QString::fromLocal8Bit(out) + "/panel_after_keys.png");
+    }
+}
+
 TEST_F(LiveMonitoring, FiveFailedPollsLoseTheMeterAndTheProbeFindsItAgain) {
     test::ScriptedMeterDevice device;
     create(device);
@@ -121,12 +161,7 @@ TEST_F(LiveMonitoring, PanelKeysGoToTheMeter) {
     test::ScriptedMeterDevice device;
     create(device);
     device.clearCalls();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->controlPanel()->btnLevel, &press);
-    QCoreApplication::sendEvent(window->controlPanel()->btnLevel, &release);
+    click(window->controlPanel()->btnLevel);
     const auto written = device.commandsWritten();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0][1], 'L');
