@@ -1,6 +1,7 @@
 // One appended real-time sample near the end of a 99,999-sample recording at 0.5 s, with its
 // redraw, against a raw QCustomPlot append and replot of the same points in the same run.
 #include "chart/chart_view.h"
+#include "graph/chart_setup.h"
 #include "platform/clock.h"
 #include "realtime/real_time_recorder.h"
 
@@ -37,9 +38,12 @@ void RealTimeSampleWithRedraw(benchmark::State& state) {
     view.resize(1100, 600);
     view.show();
     ChartModel& chart = view.model();
-    chart.setSubsets(1);
-    chart.setPoints(500);
     RealTimeRecorder recorder(clock, 0.5f);
+    // The chart as the real-time window sets it up: the default look, the level scale fixed.
+    const ChartSetup setup = recorder.NewWindowChartSetup();
+    ApplyDefaultChartAppearance(chart);
+    ApplyChartSetup(chart,
+                    {setup.subsets, setup.maxY, setup.minY, setup.maxX, setup.minX, setup.points});
     recorder.RealTimeWindowCreated(chart);
     recorder.Start(0.5f, kSlots);
     for (int i = 0; i < kRecorded; ++i) {
@@ -72,7 +76,10 @@ void RawQCustomPlotAppendAndReplot(benchmark::State& state) {
     for (int i = 0; i < kRecorded; ++i) {
         graph->addData(start + 0.5 * (i + 1), reading(i) * 0.1);
     }
-    plot.yAxis->setRange(30, 130);
+    // The same level scale as the real-time window's.
+    ManualClock clock(45000.5);
+    const ChartSetup setup = RealTimeRecorder(clock, 0.5f).NewWindowChartSetup();
+    plot.yAxis->setRange(setup.minY, setup.maxY);
     int i = kRecorded;
     for (auto _ : state) {
         const double key = start + 0.5 * (i + 1);
