@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -28,13 +29,16 @@ std::optional<qint64> readWholeNumber(const QString& text) {
     return value < 0 ? -value : value;
 }
 
-// The date part of a date-time as a day number, rounded the way the time text rounds its
-// milliseconds, so that date and time of a point always agree.
-qint64 dayNumber(DateTime x) {
+// A date-time as whole milliseconds since its epoch, rounded half away from zero; the date and
+// the time of a line both come from it, so they always agree. Values no clock can reach give 0.
+qint64 totalMs(DateTime x) {
     if (!std::isfinite(x) || std::fabs(x) >= 3.0e6) {
         return 0;
     }
-    const qint64 ms = std::llround(x * static_cast<double>(kMsPerDay));
+    return std::llround(x * static_cast<double>(kMsPerDay));
+}
+
+qint64 dayOf(qint64 ms) {
     return ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
 }
 
@@ -42,8 +46,7 @@ qint64 dayNumber(DateTime x) {
 class DateTextCache {
 public:
     explicit DateTextCache(const QLocale& locale) : locale_(locale) {}
-    const QByteArray& textFor(DateTime x) {
-        const qint64 day = dayNumber(x);
+    const QByteArray& textFor(qint64 day) {
         if (!valid_ || day != day_) {
             text_ = shortDateText(static_cast<double>(day), locale_).toUtf8();
             day_ = day;
@@ -70,13 +73,13 @@ public:
         : tab_(separator == GraphTextSeparator::Tab),
           decimalPoint_(locale.decimalPoint().toUtf8()) {}
 
-    // One line with its CR LF at `at`; returns the end. Needs date.size() +
-    // kLineBytesBeyondDate bytes of room.
-    char* appendLine(char* at, const QByteArray& date, DateTime x, float level0,
+    // One line with its CR LF at `at` for the point at `ms` (see totalMs); returns the end.
+    // Needs date.size() + kLineBytesBeyondDate bytes of room.
+    char* appendLine(char* at, const QByteArray& date, qint64 ms, float level0,
                      const float* level1) const {
         at = put(at, date.constData(), date.size());
         at = fieldSeparator(at);
-        at = appendTime(at, x);
+        at = appendTime(at, ms);
         at = fieldSeparator(at);
         at = appendLevel(at, level0);
         if (level1 != nullptr) {
@@ -104,19 +107,16 @@ private:
         return at;
     }
 
-    static char* appendTime(char* at, DateTime x) {
-        qint64 ms = 0;
-        if (std::isfinite(x) && std::fabs(x) < 3.0e6) {
-            ms = std::llround(x * static_cast<double>(kMsPerDay)) % kMsPerDay;
-            if (ms < 0) {
-                ms += kMsPerDay;
-            }
+    static char* appendTime(char* at, qint64 ms) {
+        ms %= kMsPerDay;
+        if (ms < 0) {
+            ms += kMsPerDay;
         }
-        const int t = static_cast<int>(ms);
-        const int h = t / 3'600'000;
-        const int m = t / 60'000 % 60;
-        const int s = t / 1000 % 60;
-        const int f = t % 1000;
+        const auto t = static_cast<std::uint32_t>(ms);
+        const std::uint32_t h = t / 3'600'000;
+        const std::uint32_t m = t / 60'000 % 60;
+        const std::uint32_t s = t / 1000 % 60;
+        const std::uint32_t f = t % 1000;
         at[0] = char('0' + h / 10);
         at[1] = char('0' + h % 10);
         at[2] = ':';
@@ -133,28 +133,33 @@ private:
     }
 
     char* appendLevel(char* at, float level) const {
-        const double value = level;
-        if (!std::isfinite(value) || std::fabs(value) >= 999'999.95) {
+        const double magnitude = std::fabs(static_cast<double>(level));
+        if (!(magnitude < 999'999.95)) {
             // Floats reach at most 39 digits: well inside the room of a line.
             QString text;
-            AppendLevelText(text, value, QChar(u'.'));
+            AppendLevelText(text, level, QChar(u'.'));
             const QByteArray bytes = text.toUtf8().replace(".", decimalPoint_);
             return put(at, bytes.constData(), bytes.size());
         }
-        // One decimal, rounded half away from zero, as LevelText does.
-        const qint64 allTenths = std::llround(std::fabs(value) * 10.0);
-        char digits[24];
+        // One decimal, rounded half away from zero, as LevelText does. Ten times a float is
+        // exact in a double and below 10^7 here, so adding one half rounds it exactly.
+        const auto allTenths = static_cast<std::uint32_t>(magnitude * 10.0 + 0.5);
+        char digits[12];
         int first = sizeof(digits);
-        qint64 whole = allTenths / 10;
+        std::uint32_t whole = allTenths / 10;
         do {
             digits[--first] = char('0' + whole % 10);
             whole /= 10;
         } while (whole > 0);
-        if (value < 0 && allTenths != 0) {
+        if (level < 0 && allTenths != 0) {
             digits[--first] = '-';
         }
         at = put(at, digits + first, qsizetype(sizeof(digits)) - first);
-        at = put(at, decimalPoint_.constData(), decimalPoint_.size());
+        if (decimalPoint_.size() == 1) {
+            *at++ = decimalPoint_.front();
+        } else {
+            at = put(at, decimalPoint_.constData(), decimalPoint_.size());
+        }
         *at++ = char('0' + allTenths % 10);
         return at;
     }
@@ -193,11 +198,12 @@ std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromTex
 
 void AppendGraphTextLine(QString& out, DateTime x, float level0, const float* level1,
                          GraphTextSeparator separator, const QLocale& locale) {
+    const qint64 ms = totalMs(x);
     DateTextCache dates(locale);
-    const QByteArray& date = dates.textFor(x);
+    const QByteArray& date = dates.textFor(dayOf(ms));
     QByteArray line(date.size() + kLineBytesBeyondDate, Qt::Uninitialized);
     const char* end =
-        LineBuilder(separator, locale).appendLine(line.data(), date, x, level0, level1);
+        LineBuilder(separator, locale).appendLine(line.data(), date, ms, level0, level1);
     // Without its line end.
     out += QString::fromUtf8(line.constData(), end - line.constData() - 2);
 }
@@ -245,7 +251,8 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
             // Slots from here on were never filled.
             break;
         }
-        const QByteArray& date = dates.textFor(x);
+        const qint64 ms = totalMs(x);
+        const QByteArray& date = dates.textFor(dayOf(ms));
         const qsizetype room = date.size() + kLineBytesBeyondDate;
         if (used + room > qsizetype(chunk.size())) {
             flush();
@@ -256,7 +263,7 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
                 chunk.resize(size_t(room));
             }
         }
-        char* const end = lines.appendLine(chunk.data() + used, date, x, points.level0[i],
+        char* const end = lines.appendLine(chunk.data() + used, date, ms, points.level0[i],
                                            twoLevels ? &points.level1[i] : nullptr);
         used = end - chunk.data();
         ++result.linesWritten;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sys/resource.h>
 #include <vector>
 
@@ -137,6 +138,39 @@ TEST(LevelTextTest, RoundsToOneDecimalWithTheLocaleSeparator) {
     for (const Case& c : cases) {
         EXPECT_EQ(LevelText(c.level), QString::fromLatin1(c.point)) << c.level;
         EXPECT_EQ(LevelText(c.level, german), QString::fromLatin1(c.comma)) << c.level;
+    }
+}
+
+// The writer formats levels on its own fast path; every line must say what LevelText says.
+TEST(GraphTextLine, WritesEveryLevelAsLevelTextDoes) {
+    const float levels[] = {65.25f,
+                            65.35f,
+                            0.05f,
+                            -0.05f,
+                            -0.04f,
+                            0.0f,
+                            -0.0f,
+                            29.95f,
+                            130.0f,
+                            9999.0f,
+                            1e-30f,
+                            999999.9f,
+                            999999.95f,
+                            1e7f,
+                            -1234567.0f,
+                            3.4e38f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    const QLocale german(QLocale::German, QLocale::Germany);
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), german}) {
+        for (const float level : levels) {
+            QString line;
+            AppendGraphTextLine(line, at(2009, 3, 15, 9, 5, 7, 250), level, &level,
+                                GraphTextSeparator::Tab, locale);
+            const QString expected = LevelText(level, locale);
+            EXPECT_EQ(line.section(u'\t', 2, 2), expected) << level;
+            EXPECT_EQ(line.section(u'\t', 3, 3), expected) << level;
+        }
     }
 }
 
