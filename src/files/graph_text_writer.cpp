@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kor57 {
@@ -25,7 +26,10 @@ std::optional<qint64> readWholeNumber(const QString& text) {
     if (!ok) {
         return std::nullopt;
     }
-    // A bound with a minus sign counts without it.
+    // A bound with a minus sign counts without it (the lowest number has no positive twin).
+    if (value == std::numeric_limits<qint64>::min()) {
+        return std::numeric_limits<qint64>::max();
+    }
     return value < 0 ? -value : value;
 }
 

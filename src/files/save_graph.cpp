@@ -38,6 +38,11 @@ QString WithDefaultGraphExtension(const QString& path) {
     return path + QStringLiteral(".GHF");
 }
 
+QString ReplaceExistingFileQuestion(const QString& path) {
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?")
+        .arg(QDir::toNativeSeparators(path));
+}
+
 QString UnknownGraphExtensionMessage(const QString& path) {
     return QStringLiteral("The graph was not saved to \"%1\": the file name must end in .ghf "
                           "(graph file), .txt (tab-separated text) or .csv (comma-separated "

@@ -26,6 +26,9 @@ QString GraphFileFilter(const QLocale& locale = QLocale());
 // A name typed without any extension gets the default one, ".GHF"; other names are kept.
 QString WithDefaultGraphExtension(const QString& path);
 
+// The question before replacing a file the save dialog did not ask about.
+QString ReplaceExistingFileQuestion(const QString& path);
+
 // The message for a name whose extension names no graph format.
 QString UnknownGraphExtensionMessage(const QString& path);
 

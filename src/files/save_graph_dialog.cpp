@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <climits>
+#include <vector>
 
 namespace kor57 {
 
@@ -49,11 +51,20 @@ bool WriteGraphText(const ChartModel& chart, const QString& path, GraphTextSepar
         return false;
     }
 
+    // The lines come from a copy of the levels: the recording and the meter's timers go on
+    // while the file is written, and may change or resize the chart's arrays meanwhile.
+    const GraphTextPoints live = GraphTextPointsOf(chart);
+    const std::vector<double> x(live.x.begin(), live.x.end());
+    const std::vector<float> level0(live.level0.begin(), live.level0.end());
+    const std::vector<float> level1(live.level1.begin(), live.level1.end());
+
+    // The progress window keeps the user's hands off the other windows until the file is
+    // written or cancelled, but lets its own Cancel button act.
     TfrmScope progressWindow(parent);
     progressWindow.setWindowTitle(QStringLiteral("Saving Progress"));
     const qint64 total = std::max<qint64>(range->to - range->from + 1, 0);
     progressWindow.showProgressControls(true, static_cast<int>(std::min<qint64>(total, INT_MAX)));
-    progressWindow.setModal(false);
+    progressWindow.setWindowModality(Qt::ApplicationModal);
     progressWindow.show();
 
     QElapsedTimer sinceRepaint;
@@ -70,8 +81,9 @@ bool WriteGraphText(const ChartModel& chart, const QString& path, GraphTextSepar
         QCoreApplication::processEvents();
     };
     const GraphTextResult result =
-        kor57::WriteGraphText(path, GraphTextPointsOf(chart), *range, separator, progress);
-    progressWindow.close();
+        kor57::WriteGraphText(path, {x, level0, level1}, *range, separator, progress);
+    // Hidden, not closed: closing a progress window only asks it to cancel.
+    progressWindow.hide();
 
     if (result.outcome == GraphTextOutcome::Failed) {
         dialogs.message(result.error);
@@ -87,6 +99,12 @@ bool SaveGraph(const ChartModel& chart, UserDialogs& dialogs, const QString& fol
         return false;
     }
     const QString path = WithDefaultGraphExtension(chosen);
+    // The file dialog asked about the name as typed; a graph file named by the extension added
+    // here may exist too.
+    if (path != chosen && QFileInfo::exists(path) &&
+        dialogs.ask(ReplaceExistingFileQuestion(path), DialogButtons::YesNo) != DialogAnswer::Yes) {
+        return false;
+    }
     switch (GraphFileKindFor(path)) {
     case GraphFileKind::GraphFile: {
         QString error;

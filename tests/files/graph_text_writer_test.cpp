@@ -198,6 +198,7 @@ TEST(GraphTextRangeTest, ReadsClampsAndSwapsTheBounds) {
         {false, "-2", "4", std::pair<qint64, qint64>{2, 4}},
         {false, " 2 ", "+3", std::pair<qint64, qint64>{2, 3}},
         {false, "9", "12", std::pair<qint64, qint64>{9, 5}},
+        {false, "2", "-9223372036854775808", std::pair<qint64, qint64>{2, 5}},
         {false, "", "3", std::nullopt},
         {false, "1", "2.5", std::nullopt},
         {false, "1", "abc", std::nullopt},

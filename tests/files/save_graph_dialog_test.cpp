@@ -5,6 +5,7 @@
 #include "platform/date_time.h"
 #include "platform/user_dialogs.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,8 +23,17 @@ namespace {
 // Answers the save dialog with a scripted name and hands modal dialogs to the test.
 class ScriptedDialogs : public UserDialogs {
 public:
-    void message(const QString& text) override { messages << text; }
-    DialogAnswer ask(const QString&, DialogButtons) override { return DialogAnswer::Cancel; }
+    void message(const QString& text) override {
+        messages << text;
+        // Whether a progress window still stood over the message.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            progressShownWithMessage |= qobject_cast<TfrmScope*>(w) != nullptr && w->isVisible();
+        }
+    }
+    DialogAnswer ask(const QString& text, DialogButtons) override {
+        questions << text;
+        return answer;
+    }
     QString saveFileName(const QString&, const QString& directory, const QString& filter,
                          QString*) override {
         lastDirectory = directory;
@@ -40,7 +50,9 @@ public:
 
     QString saveName;
     QString lastDirectory, lastFilter;
-    QStringList messages;
+    QStringList messages, questions;
+    DialogAnswer answer = DialogAnswer::Cancel;
+    bool progressShownWithMessage = false;
     int execs = 0;
     std::function<int(QDialog&)> onExec;
 };
@@ -119,6 +131,33 @@ TEST_F(SaveGraphDialogTest, WritesAGraphFileThatReadsBackTheSameChart) {
     EXPECT_EQ(back, chart);
 }
 
+TEST_F(SaveGraphDialogTest, AGraphFileNamedByTheAddedExtensionIsReplacedOnlyWhenTheUserSaysYes) {
+    {
+        QFile earlier(path("noise.GHF"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier graph");
+    }
+    dialogs.saveName = path("noise");
+    for (const DialogAnswer answer : {DialogAnswer::No, DialogAnswer::Cancel}) {
+        dialogs.answer = answer;
+        EXPECT_FALSE(SaveGraph(chart, dialogs, dir.path()));
+        EXPECT_EQ(contents("noise.GHF"), QByteArray("earlier graph"));
+    }
+    EXPECT_EQ(dialogs.questions, QStringList(2, ReplaceExistingFileQuestion(path("noise.GHF"))));
+
+    dialogs.answer = DialogAnswer::Yes;
+    EXPECT_TRUE(SaveGraph(chart, dialogs, dir.path()));
+    ChartModel back;
+    EXPECT_TRUE(ReadChartFile(path("noise.GHF"), back));
+    EXPECT_EQ(back, chart);
+
+    // A name typed whole was asked about by the file dialog itself.
+    dialogs.questions.clear();
+    dialogs.saveName = path("noise.GHF");
+    EXPECT_TRUE(SaveGraph(chart, dialogs, dir.path()));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+}
+
 TEST_F(SaveGraphDialogTest, NothingIsWrittenWhenTheUserStepsBack) {
     dialogs.saveName.clear();
     EXPECT_FALSE(SaveGraph(chart, dialogs, dir.path()));
@@ -155,6 +194,8 @@ TEST_F(SaveGraphDialogTest, EveryUnsavedGraphIsReportedWithTheFileName) {
         }
         EXPECT_FALSE(QFile::exists(c.name)) << c.name.toStdString();
     }
+    // The progress window is gone before a failure is reported, never standing over it.
+    EXPECT_FALSE(dialogs.progressShownWithMessage);
 }
 
 TEST(ScopeDialogTest, TheProgressWindowStaysOpenWhenCancelled) {
