@@ -141,6 +141,9 @@ public:
             fail(QStringLiteral("the chart state ends inside %1").arg(QLatin1String(what)));
             return;
         }
+        if (bytes == 0) {
+            return; // an empty vector may have no storage to copy into
+        }
         if constexpr (NativeLittleEndian) {
             std::memcpy(values.data(), p_, size_t(bytes));
             p_ += bytes;
@@ -292,9 +295,12 @@ bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) 
     const quint32 points = r.u32("the number of points");
     m.nullDataValueY_ = r.f64("the null value");
     if (!r.failed()) {
-        const qint64 slots = qint64(subsets) * qint64(points);
-        if (subsets > quint32(ChartModel::MaxSubsets) || points > quint32(INT_MAX) ||
-            slots > ChartModel::MaxSlots || slots * 12 > r.left()) {
+        // Each count is bounded before they are multiplied; no chart holds more points than
+        // its slots, even one without subsets.
+        const bool countsFit =
+            subsets <= quint32(ChartModel::MaxSubsets) && qint64(points) <= ChartModel::MaxSlots;
+        const qint64 slots = countsFit ? qint64(subsets) * qint64(points) : 0;
+        if (!countsFit || slots > ChartModel::MaxSlots || slots * 12 > r.left()) {
             r.fail(QStringLiteral("%1 subsets of %2 points do not fit the chart state")
                        .arg(subsets)
                        .arg(points));

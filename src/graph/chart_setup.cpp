@@ -79,6 +79,10 @@ bool PrepareChart(ChartModel& chart, const ChartSetupArguments& setup, const QSt
             chart.setVertLineAnnotation(i, 0.0);
             chart.setVertLineAnnotationText(i, QString());
         }
+        // The mark tool and the cursor panel of that graph's window were its own: a new
+        // window starts with the arrow and its cursor lines shown, as its buttons say.
+        chart.arrowCursor = CursorShape::Arrow;
+        chart.showVertLineAnnotations = true;
     }
     ApplyChartSetup(chart, setup);
     if (!withTemplate) {

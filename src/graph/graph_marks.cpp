@@ -91,22 +91,18 @@ std::optional<int> AnnotationRowMap::annotationAt(int row) const {
     return indices_[size_t(row - 1)];
 }
 
-AnnotationList ListMarks(const ChartModel& chart, int annotationCounter) {
+AnnotationList ListMarks(const ChartModel& chart) {
     AnnotationList list;
-    // Only indices the chart holds can list anything: an index never set reads as an empty
-    // text, which is skipped.
+    // Only indices the chart holds can list anything. Every mark the chart shows is listed,
+    // also above the shared counter after another window's Clear lowered it; marks a Clear
+    // parked are not shown and not listed.
     const auto& annotations = chart.graphAnnotations();
-    for (auto it = annotations.lower_bound(FirstListedAnnotation);
-         it != annotations.end() && it->first <= annotationCounter; ++it) {
+    for (auto it = annotations.lower_bound(FirstListedAnnotation); it != annotations.end(); ++it) {
         const GraphAnnotation& a = it->second;
-        QString contents;
-        if (a.type == AnnotationCross) {
-            contents = QStringLiteral("X");
-        } else if (!a.text.isEmpty()) {
-            contents = a.text;
-        } else {
+        if (!IsVisibleMark(a)) {
             continue;
         }
+        const QString contents = a.type == AnnotationCross ? QStringLiteral("X") : a.text;
         const int row = list.rowMap.append(it->first);
         list.rows.push_back({QString::number(row), dateTimeText(a.x), contents});
     }

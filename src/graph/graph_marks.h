@@ -110,10 +110,10 @@ struct AnnotationList {
     AnnotationRowMap rowMap;
 };
 
-// The marks the erase dialog lists for this chart: every annotation from index 5 up to the
-// counter that is a cross or carries a text. Indices used by marks of other windows hold
-// neither in this chart and are skipped.
-AnnotationList ListMarks(const ChartModel& chart, int annotationCounter);
+// The marks the erase dialog lists for this chart: every mark it shows from index 5 on (a cross,
+// or a text, not parked by a Clear). Indices used by marks of other windows hold nothing in
+// this chart and are skipped.
+AnnotationList ListMarks(const ChartModel& chart);
 
 // Erases the marks shown in the given dialog rows (1-based; rows that list nothing are
 // ignored): each keeps its index, X and Y but becomes an empty text, so nothing of it is drawn.

@@ -98,7 +98,7 @@ void GraphMarksController::PESGraph1Click() {
 }
 
 void GraphMarksController::ToolButton13Click() {
-    const AnnotationList list = ListMarks(chart_.model(), state_.AnnotationCounter);
+    const AnnotationList list = ListMarks(chart_.model());
     TfrmDelAnno dialog(chart_.window());
     dialog.setMarks(list.rows);
     if (dialogs_.exec(dialog) != QDialog::Accepted) {

@@ -74,6 +74,11 @@ TEST(ChartState, RejectsDamagedBlocksAndLeavesTheTargetAlone) {
         {"more points than bytes", [](QByteArray& b) { putU32(b, 12, points + 1); }},
         {"huge subset count", [](QByteArray& b) { putU32(b, 8, 0xFFFFFFFFu); }},
         {"huge point count", [](QByteArray& b) { putU32(b, 12, 0x7FFFFFFFu); }},
+        {"both counts huge",
+         [](QByteArray& b) {
+             putU32(b, 8, 0xFFFFFFFFu);
+             putU32(b, 12, 0xFFFFFFFFu);
+         }},
         {"fewer points than stored", [](QByteArray& b) { putU32(b, 12, points - 1); }},
         {"text longer than the block", [&](QByteArray& b) { putU32(b, lineTextLength, 1u << 19); }},
         {"flag neither 0 nor 1", [](QByteArray& b) { b[b.size() - 1] = 2; }},
@@ -93,6 +98,16 @@ TEST(ChartState, RejectsDamagedBlocksAndLeavesTheTargetAlone) {
         EXPECT_FALSE(error.isEmpty()) << c.name;
         EXPECT_EQ(target, before) << c.name;
     }
+
+    // A chart without subsets holds no slots, yet may not claim more points than any chart
+    // holds: as a template it would leave every new graph unable to take a subset.
+    ChartModel noSubsets;
+    noSubsets.setPoints(points);
+    QByteArray block = ChartState::store(noSubsets);
+    ChartModel target;
+    ASSERT_TRUE(ChartState::load(block, target));
+    putU32(block, 12, 0x7FFFFFFFu);
+    EXPECT_FALSE(ChartState::load(block, target));
 }
 
 } // namespace

@@ -109,7 +109,10 @@ TEST_F(ChartSetup, WithoutTemplateANewGraphGetsTheDefaultLook) {
 }
 
 TEST_F(ChartSetup, ATemplateGivesTheLookButTheCallersSlotsAndScales) {
-    const ChartModel customised = customisedChart();
+    ChartModel customised = customisedChart();
+    // Saved while the cross tool was chosen and the cursor panel hidden.
+    customised.arrowCursor = CursorShape::Cross;
+    customised.showVertLineAnnotations = false;
     ASSERT_TRUE(WriteChartFile(templatePath(), customised));
 
     // An LEQ graph: two subsets.
@@ -145,6 +148,9 @@ TEST_F(ChartSetup, ATemplateGivesTheLookButTheCallersSlotsAndScales) {
         EXPECT_EQ(m.vertLineAnnotationText(i), "");
         EXPECT_EQ(m.vertLineAnnotationColor(i), customised.vertLineAnnotationColor(i));
     }
+    // The new window's own tools: the arrow, the cursor lines shown.
+    EXPECT_EQ(m.arrowCursor, CursorShape::Arrow);
+    EXPECT_TRUE(m.showVertLineAnnotations);
 }
 
 TEST_F(ChartSetup, CustomisedChartSavedAsTemplateComesBackOnTheNextGraph) {

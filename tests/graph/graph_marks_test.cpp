@@ -97,10 +97,10 @@ TEST_F(MarkNumbering, MarksOfAllChartsShareOneNumberingStartingAtFive) {
               (GraphAnnotation{AnnotationCross, Start + 0.002, 80.0, {}}));
 
     // Each chart lists its own marks only: indices used in the other chart hold nothing here.
-    const AnnotationList inSecond = ListMarks(second, state.AnnotationCounter);
+    const AnnotationList inSecond = ListMarks(second);
     ASSERT_EQ(inSecond.rows.size(), 1u);
     EXPECT_EQ(inSecond.rowMap.annotationAt(1), 7);
-    const AnnotationList inFirst = ListMarks(first, state.AnnotationCounter);
+    const AnnotationList inFirst = ListMarks(first);
     ASSERT_EQ(inFirst.rows.size(), 2u);
     EXPECT_EQ(inFirst.rowMap.annotationAt(1), 5);
     EXPECT_EQ(inFirst.rowMap.annotationAt(2), 6);
@@ -121,10 +121,29 @@ TEST_F(MarkNumbering, ClearParksTheMarksAndTheNextMarkGetsFourWhichIsNotListed) 
     EXPECT_EQ(first.graphAnnotations().count(4), 0u);
 
     EXPECT_EQ(PlaceCrossMark(first, state, {Start, 70.0}), 4);
-    EXPECT_TRUE(ListMarks(first, state.AnnotationCounter).rows.empty());
+    EXPECT_TRUE(ListMarks(first).rows.empty());
     // The parked mark 5 is taken by the next mark.
     EXPECT_EQ(PlaceCrossMark(first, state, {Start, 71.0}), 5);
     EXPECT_EQ(first.graphAnnotation(5).y, 71.0);
+}
+
+TEST_F(MarkNumbering, EachChartListsTheMarksItShowsWhateverAnotherChartCleared) {
+    PlaceCrossMark(first, state, {Start, 60.0});  // 5
+    PlaceCrossMark(first, state, {Start, 61.0});  // 6
+    PlaceCrossMark(second, state, {Start, 62.0}); // 7
+    ClearMarks(first, state);
+    EXPECT_EQ(state.AnnotationCounter, 3);
+    // The second chart still shows its mark 7, above the lowered counter: it stays erasable.
+    const AnnotationList inSecond = ListMarks(second);
+    ASSERT_EQ(inSecond.rows.size(), 1u);
+    EXPECT_EQ(inSecond.rowMap.annotationAt(1), 7);
+
+    // New marks in the second chart take 4 and 5; the first chart's parked 5 and 6 are not
+    // listed there as marks of 30 December 1899.
+    EXPECT_EQ(PlaceCrossMark(second, state, {Start, 63.0}), 4);
+    EXPECT_EQ(PlaceCrossMark(second, state, {Start, 64.0}), 5);
+    EXPECT_TRUE(ListMarks(first).rows.empty());
+    EXPECT_EQ(ListMarks(second).rows.size(), 2u); // 5 and 7; 4 is below the listed range
 }
 
 TEST_F(MarkNumbering, AfterClearAMarkNeverReplacesAVisibleMarkOfItsChart) {
@@ -144,7 +163,7 @@ TEST_F(MarkNumbering, AfterClearAMarkNeverReplacesAVisibleMarkOfItsChart) {
 TEST_F(MarkNumbering, AnEmptyTextIsCountedButNotListed) {
     EXPECT_EQ(PlaceTextMark(first, state, {Start, 60.0}, QString()), 5);
     EXPECT_EQ(PlaceCrossMark(first, state, {Start, 61.0}), 6);
-    const AnnotationList list = ListMarks(first, state.AnnotationCounter);
+    const AnnotationList list = ListMarks(first);
     ASSERT_EQ(list.rows.size(), 1u);
     EXPECT_EQ(list.rowMap.annotationAt(1), 6);
 }
@@ -166,22 +185,23 @@ TEST(MarkList, RowsShowNumberTimeAndContentsOfCrossesAndTexts) {
     PlaceCrossMark(chart, state, {t1, 60.0});           // 5
     PlaceTextMark(chart, state, {t2, 70.0}, QString()); // 6, not listed
     PlaceTextMark(chart, state, {t2, 72.0}, QStringLiteral("Leq start"));
-    // A mark above the counter (left by an earlier Clear) is not listed.
+    // A mark above the counter (another chart's Clear lowered it) is shown, so it is listed.
     chart.setGraphAnnotation(9, {AnnotationCross, t1, 50.0, {}});
 
-    const AnnotationList list = ListMarks(chart, state.AnnotationCounter);
-    ASSERT_EQ(list.rows.size(), 2u);
+    const AnnotationList list = ListMarks(chart);
+    ASSERT_EQ(list.rows.size(), 3u);
     EXPECT_EQ(list.rows[0].no, QStringLiteral("1"));
     EXPECT_EQ(list.rows[0].time, QStringLiteral("1/1/2025 12:00:10 PM"));
     EXPECT_EQ(list.rows[0].contents, QStringLiteral("X"));
     EXPECT_EQ(list.rows[1].no, QStringLiteral("2"));
     EXPECT_EQ(list.rows[1].time, dateTimeText(t2));
     EXPECT_EQ(list.rows[1].contents, QStringLiteral("Leq start"));
-    EXPECT_EQ(list.rowMap.rows(), 2);
+    EXPECT_EQ(list.rowMap.rows(), 3);
     EXPECT_EQ(list.rowMap.annotationAt(0), std::nullopt); // the heading row
     EXPECT_EQ(list.rowMap.annotationAt(1), 5);
     EXPECT_EQ(list.rowMap.annotationAt(2), 7);
-    EXPECT_EQ(list.rowMap.annotationAt(3), std::nullopt);
+    EXPECT_EQ(list.rowMap.annotationAt(3), 9);
+    EXPECT_EQ(list.rowMap.annotationAt(4), std::nullopt);
 }
 
 TEST(MarkList, EraseBlanksTheChosenMarksAndKeepsTheirPlaceAndIndex) {
@@ -190,7 +210,7 @@ TEST(MarkList, EraseBlanksTheChosenMarksAndKeepsTheirPlaceAndIndex) {
     for (int i = 0; i < 4; ++i) {
         PlaceTextMark(chart, state, {Start + i, 60.0 + i}, QStringLiteral("m%1").arg(i));
     }
-    const AnnotationList before = ListMarks(chart, state.AnnotationCounter);
+    const AnnotationList before = ListMarks(chart);
     // Rows 2 and 3, plus the heading row and a row past the end, which name no mark.
     const std::vector<int> rows{0, 2, 3, 99};
     EXPECT_EQ(EraseMarks(chart, before.rowMap, rows), 2);
@@ -199,7 +219,7 @@ TEST(MarkList, EraseBlanksTheChosenMarksAndKeepsTheirPlaceAndIndex) {
     EXPECT_EQ(chart.graphAnnotation(7), (GraphAnnotation{AnnotationText, Start + 2, 62.0, {}}));
     EXPECT_EQ(chart.graphAnnotation(5).text, QStringLiteral("m0"));
     EXPECT_EQ(chart.graphAnnotation(8).text, QStringLiteral("m3"));
-    const AnnotationList after = ListMarks(chart, state.AnnotationCounter);
+    const AnnotationList after = ListMarks(chart);
     ASSERT_EQ(after.rows.size(), 2u);
     EXPECT_EQ(after.rowMap.annotationAt(2), 8);
     EXPECT_EQ(after.rows[1].no, QStringLiteral("2"));
@@ -212,7 +232,7 @@ TEST(MarkList, MoreThan255MarksAndIndicesAreListedAndErasedWithoutLimit) {
         PlaceCrossMark(chart, state, {Start + i / SecondsPerDay, 60.0});
     }
     ASSERT_EQ(state.AnnotationCounter, 304);
-    const AnnotationList list = ListMarks(chart, state.AnnotationCounter);
+    const AnnotationList list = ListMarks(chart);
     ASSERT_EQ(list.rows.size(), 300u);
     EXPECT_EQ(list.rows[299].no, QStringLiteral("300"));
     EXPECT_EQ(list.rowMap.annotationAt(256), 260);
@@ -223,7 +243,7 @@ TEST(MarkList, MoreThan255MarksAndIndicesAreListedAndErasedWithoutLimit) {
     EXPECT_EQ(chart.graphAnnotationType(260), AnnotationText);
     EXPECT_EQ(chart.graphAnnotationType(304), AnnotationText);
     EXPECT_EQ(chart.graphAnnotationType(259), AnnotationCross);
-    EXPECT_EQ(ListMarks(chart, state.AnnotationCounter).rows.size(), 298u);
+    EXPECT_EQ(ListMarks(chart).rows.size(), 298u);
 }
 
 // --- the chart template -------------------------------------------------------------------
