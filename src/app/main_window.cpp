@@ -4,6 +4,7 @@
 #include "files/save_graph_dialog.h"
 #include "graph/graph_window.h"
 #include "link/command_exchange.h"
+#include "platform/close_query.h"
 #include "platform/drawn_icon_widget.h"
 #include "realtime/real_time_controller_widget.h"
 
@@ -429,10 +430,21 @@ void TfrmMain::applyCommandStates(const MeterCommandStates& states) {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    // Each child window is asked first; a graph with unsaved data asks whether to save it, and
-    // a refusal keeps the program open.
+    // Every child window is asked before any of them closes: a graph with unsaved data asks
+    // whether to save it, and a refusal keeps the program open with all its windows, the
+    // control panel and a running recording included.
     const QList<QMdiSubWindow*> children = MDIClient->subWindowList();
     for (QMdiSubWindow* child : children) {
+        if (auto* query = dynamic_cast<CloseQuery*>(child->widget());
+            query != nullptr && !query->queryClose()) {
+            event->ignore();
+            return;
+        }
+    }
+    for (QMdiSubWindow* child : children) {
+        if (auto* query = dynamic_cast<CloseQuery*>(child->widget())) {
+            query->closeAgreed();
+        }
         if (!child->close()) {
             event->ignore();
             return;

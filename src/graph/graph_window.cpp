@@ -653,7 +653,7 @@ void TfrmGraph::pnlGraphResize() {
 // --- closing -----------------------------------------------------------------------------------
 
 void TfrmGraph::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    if (!takeCloseAgreement() && !FormCloseQuery()) {
         event->ignore();
         return;
     }

@@ -3,6 +3,7 @@
 #include "chart/chart_view.h"
 #include "graph/graph_close.h"
 #include "graph/slider2_widget.h"
+#include "platform/close_query.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -32,7 +33,7 @@ class GraphMarksController;
 // Member names are the components' names and their objectNames. The window computes nothing
 // itself: the statistics come from graph/graph_statistics.h, the close questions from
 // graph/graph_close.h, the chart set-up from the main window (graph/chart_setup.h).
-class TfrmGraph : public QWidget {
+class TfrmGraph : public QWidget, public CloseQuery {
     Q_OBJECT
 
 public:
@@ -125,6 +126,7 @@ public Q_SLOTS:
     void pnlGraphResize();
     // The close question; true when the window may close.
     bool FormCloseQuery();
+    bool queryClose() override { return FormCloseQuery(); }
     void FormClose();
 
     // The data set list: a click and its context menu command. Both act on the top row of the

@@ -1,6 +1,7 @@
 #include "app/device_factory.h"
 #include "app/main_window.h"
 #include "kor57_version.h"
+#include "platform/close_query.h"
 #include "support/scripted_user_dialogs.h"
 
 #include <QCloseEvent>
@@ -260,6 +261,47 @@ TEST_F(MainWindow, AChildThatRefusesKeepsTheProgramOpen) {
     EXPECT_EQ(child->asked, 2);
     EXPECT_FALSE(window->isVisible());
     EXPECT_DOUBLE_EQ(readRealTimeRate(settings), 2.0);
+}
+
+// A window with a question, as a graph with unsaved data is.
+class AskingChild : public QWidget, public CloseQuery {
+public:
+    bool answerYes = false;
+    int asked = 0;
+    bool queryClose() override {
+        ++asked;
+        return answerYes;
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (takeCloseAgreement() || queryClose()) {
+            event->accept();
+        } else {
+            event->ignore();
+        }
+    }
+};
+
+TEST_F(MainWindow, EveryWindowIsAskedBeforeAnyClosesAndAgreedWindowsAreNotAskedAgain) {
+    // The first show opens the control panel and the real-time graph; the asking window comes
+    // after them.
+    create().show();
+    auto* graph = new AskingChild;
+    window->addChildWindow(graph);
+    const QList<QMdiSubWindow*> before = window->MDIClient->subWindowList();
+    ASSERT_GE(before.size(), 3);
+
+    window->Exit1->trigger();
+    EXPECT_EQ(graph->asked, 1);
+    EXPECT_TRUE(window->isVisible());
+    // The refusal kept every window, those before it included.
+    EXPECT_EQ(window->MDIClient->subWindowList(), before);
+
+    graph->answerYes = true;
+    window->Exit1->trigger();
+    EXPECT_EQ(graph->asked, 2); // once for this Exit, not again when it closed
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindow, AFailedSettingWriteDoesNotKeepTheProgramOpen) {
