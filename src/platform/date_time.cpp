@@ -43,7 +43,10 @@ QDateTime fromDateTime(DateTime value) {
         ms -= kMsPerDay;
         days += 1;
     }
-    return QDateTime(epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+    // Held as UTC, a spec without daylight saving, so that every reading exists: as local time
+    // the hour skipped when clocks go forward would be an invalid QDateTime.
+    return QDateTime(epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)),
+                     Qt::UTC);
 }
 
 } // namespace kor57

@@ -12,7 +12,9 @@ namespace kor57 {
 DateTime toDateTime(const QDateTime& value);
 // An invalid time counts as midnight.
 DateTime combineDateTime(const QDate& date, const QTime& time);
-// An invalid QDateTime for a value that is not finite or lies beyond about 8,000 years.
+// The wall-clock reading as date() and time() of a QDateTime held in UTC (every reading
+// exists, also in the hour skipped when clocks go forward); it names no instant. An invalid
+// QDateTime for a value that is not finite or lies beyond about 8,000 years.
 QDateTime fromDateTime(DateTime value);
 
 } // namespace kor57

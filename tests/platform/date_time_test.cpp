@@ -1,4 +1,8 @@
 #include "platform/date_time.h"
+#include "platform/text_formats.h"
+
+#include <cstdlib>
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,32 @@ TEST(DateTime, ValuesThatAreNoDateGiveAnInvalidDateTime) {
                          std::numeric_limits<double>::infinity(), 1.0e7, -1.0e7}) {
         EXPECT_FALSE(fromDateTime(value).isValid()) << value;
     }
+}
+
+// A zone whose clocks skip from 02:00 to 03:00 on the last Sunday of March, for one test.
+class ZoneWithSpringGap {
+public:
+    ZoneWithSpringGap() { setZone("CET-1CEST,M3.5.0,M10.5.0/3"); }
+    ~ZoneWithSpringGap() { setZone("UTC"); }
+    ZoneWithSpringGap(const ZoneWithSpringGap&) = delete;
+    ZoneWithSpringGap& operator=(const ZoneWithSpringGap&) = delete;
+
+private:
+    static void setZone(const char* zone) {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+};
+
+TEST(DateTime, AReadingInTheHourClocksSkipStillHasItsDateAndTime) {
+    const ZoneWithSpringGap zone;
+    const DateTime skipped = combineDateTime(QDate(2024, 3, 31), QTime(2, 30));
+    const QDateTime back = fromDateTime(skipped);
+    EXPECT_EQ(back.date(), QDate(2024, 3, 31));
+    EXPECT_EQ(back.time(), QTime(2, 30));
+    EXPECT_EQ(dateTimeText(skipped), "3/31/2024 2:30:00 AM");
+    EXPECT_EQ(shortDateText(skipped), "3/31/2024");
+    EXPECT_EQ(longTimeText(skipped), "2:30:00 AM");
 }
 
 TEST(DateTime, CombinesADateAndATimeOfDay) {
