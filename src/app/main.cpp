@@ -22,10 +22,25 @@ QString simulatorOptionsSection() {
     return QStringLiteral("\n") + kor57::simulatorOptionsHelp();
 }
 
+// Whether one of the platforms Qt would try can show windows: X11 needs DISPLAY, Wayland
+// WAYLAND_DISPLAY; the others (offscreen, a frame buffer, VNC) need no display server.
 bool haveDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QStringList platforms =
+        qEnvironmentVariable("QT_QPA_PLATFORM").split(u';', Qt::SkipEmptyParts);
+    if (platforms.isEmpty()) {
+        return x11 || wayland;
+    }
+    for (const QString& entry : platforms) {
+        const QString platform = entry.section(u':', 0, 0).trimmed();
+        if (platform == QLatin1String("xcb")                ? x11
+            : platform.startsWith(QLatin1String("wayland")) ? wayland
+                                                            : true) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void print(FILE* stream, const QString& text) {
