@@ -107,6 +107,7 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
     // No seconds byte is 0xFF, so the first reading draws the meter's clock at once.
     panel.LastClockSecond = 0xFF;
     int printed = 0;
+    bool everConnected = false;
     qint64 lastReading = clock.tickMs();
     qint64 nextTick = clock.tickMs();
 
@@ -114,6 +115,7 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
         const TickEvent event = MainTimerTick(supervision, link, device);
         switch (event) {
         case TickEvent::Connected:
+            everConnected = true;
             std::fprintf(err, "%s\n", qPrintable(OnConnectionText));
             break;
         case TickEvent::Disconnected:
@@ -133,9 +135,14 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
             break;
         }
         if (clock.tickMs() - lastReading >= SilenceLimitMs) {
-            std::fprintf(err,
-                         "kor57-cli: no meter answered for 10 s. Is the meter plugged in and "
+            if (everConnected) {
+                std::fprintf(err, "kor57-cli: the meter gave no reading for 10 s: its replies "
+                                  "failed or it was unplugged.\n");
+            } else {
+                std::fprintf(
+                    err, "kor57-cli: no meter answered for 10 s. Is the meter plugged in and "
                          "switched on, and may this user open it (see the README's udev rule)?\n");
+            }
             return 1;
         }
         nextTick += MainTimerIntervalMs;

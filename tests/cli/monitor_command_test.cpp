@@ -68,14 +68,47 @@ TEST(MonitorCommand, GivesUpAfterTenSilentSeconds) {
     EXPECT_TRUE(readAll(streams.err).contains("no meter answered for 10 s"));
 }
 
-TEST(MonitorCommand, ReportsALostMeter) {
+// A meter whose reads all fail after its first few: unplugged while it was being watched.
+class MeterLostAfterReads final : public MeterDevice {
+public:
+    MeterLostAfterReads(MeterDevice& meter, int goodReads) : meter_(meter), left_(goodReads) {}
+    int close() override { return meter_.close(); }
+    int flushInput() override { return meter_.flushInput(); }
+    int getSerialNumber(int index, std::span<char> buffer) override {
+        return meter_.getSerialNumber(index, buffer);
+    }
+    int open(quint16 vendorId, quint16 productId) override {
+        return meter_.open(vendorId, productId);
+    }
+    int read(std::span<quint8> buffer) override {
+        return left_-- > 0 ? meter_.read(buffer) : 1; // any non-zero result is a failure
+    }
+    int setTimeouts(int readMs, int writeMs) override {
+        return meter_.setTimeouts(readMs, writeMs);
+    }
+    int writeCommand(std::span<const quint8> command) override {
+        return meter_.writeCommand(command);
+    }
+    int writeData(std::span<const quint8> block) override { return meter_.writeData(block); }
+
+private:
+    MeterDevice& meter_;
+    int left_;
+};
+
+TEST(MonitorCommand, ReportsALostMeterAndGivesUpTenSecondsAfterItsLastReading) {
     ManualClock clock;
-    auto meter = createSimulatedMeter("fail-every=1", clock);
+    auto meter = createSimulatedMeter(QString(), clock);
     ASSERT_TRUE(meter);
+    MeterLostAfterReads lost(*meter, 3); // the probe, then two readings
     Streams streams;
-    EXPECT_EQ(monitorDevice(*meter, clock, 1, streams.out, streams.err), 1);
-    // Every read fails: the probe never connects, so nothing but the final complaint.
-    EXPECT_FALSE(readAll(streams.err).contains("On Connection"));
+    EXPECT_EQ(monitorDevice(lost, clock, 5, streams.out, streams.err), 1);
+    EXPECT_EQ(readAll(streams.out).count('\n'), 2);
+    const QString err = readAll(streams.err);
+    EXPECT_TRUE(err.startsWith("On Connection\nNo Connection\n")) << err.toStdString();
+    // The meter had answered: the complaint says what happened, not that none was found.
+    EXPECT_TRUE(err.contains("the meter gave no reading for 10 s")) << err.toStdString();
+    EXPECT_FALSE(err.contains("no meter answered"));
 }
 
 TEST(MonitorCommand, LineShowsEveryIndicator) {
