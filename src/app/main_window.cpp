@@ -402,6 +402,9 @@ void TfrmMain::createControlPanel() {
     panel->setMaxMinBusyCheck([this] { return state_.maxMin.MaxMinBusy; });
     connect(panel, &TfrmPanel::panelClosed, this, [this] { ControlPanel1->setChecked(false); });
     QMdiSubWindow* sub = MDIClient->addSubWindow(panel, Qt::FramelessWindowHint);
+    // Graphing a table is offered only while a table window is active.
+    connect(sub, &QMdiSubWindow::aboutToActivate, this,
+            [this] { btnOutputToGraph->setEnabled(false); });
     sub->move(0, 0);
     sub->show();
     windows_.panel = panel;
@@ -582,6 +585,8 @@ void TfrmMain::ControlPanel1Click() {
     createControlPanel();
     state_.panel = ReopenedPanelState(state_.panel);
     controlPanel()->applyState(state_.panel);
+    // A panel opened while no meter is there says so at once, rather than waiting for a
+    // connection to come and go again.
     controlPanel()->setNoConnectionVisible(!state_.connection.MeterConnected);
 }
 

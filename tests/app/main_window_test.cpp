@@ -395,6 +395,19 @@ TEST_F(MainWindow, ControlPanelOpensAtTheTopLeftAndReopensFromTheViewMenu) {
     ASSERT_TRUE(window->controlPanel());
     EXPECT_EQ(window->controlPanel()->frameWidget()->pos(), QPoint(0, 0));
     EXPECT_TRUE(window->ControlPanel1->isChecked());
+    // No meter is connected: the reopened panel says so.
+    EXPECT_TRUE(window->controlPanel()->lblNoConnection->isVisible());
+}
+
+TEST_F(MainWindow, ActivatingTheControlPanelWithdrawsGraphingATable) {
+    create().show();
+    auto* panel = qobject_cast<QMdiSubWindow*>(window->controlPanel()->frameWidget());
+    ASSERT_TRUE(panel);
+    auto* other = window->addChildWindow(new QWidget);
+    window->MDIClient->setActiveSubWindow(other);
+    window->btnOutputToGraph->setEnabled(true); // as a table window would
+    window->MDIClient->setActiveSubWindow(panel);
+    EXPECT_FALSE(window->btnOutputToGraph->isEnabled());
 }
 
 TEST_F(MainWindow, TheMdiAreaHasNoBorderAndNoScrollBars) {
