@@ -30,7 +30,7 @@ constexpr int kGraphStatisticHeight = 75;
 constexpr int kCursorPanelHeight = 139;
 constexpr int kToolBarHeight = 30;
 constexpr int kIconSize = 20;
-constexpr int kSliderHeight = 24;
+constexpr int kSliderHeight = 23;
 
 // The sampling-rate list, in seconds.
 constexpr double kRateItems[] = {0.5, 1, 2, 5, 10, 20, 30};
@@ -479,8 +479,9 @@ void TfrmGraph::buildCursorPanel() {
     Slider1->SetTrackColor(QColor(255, 255, 0));
     Slider1->SetThumbColor(QColor(0, 255, 0));
     Slider1->SetTrackWidth(5);
-    Slider1->SetThumbHeight(12);
-    Slider1->setGeometry(60, 2, 600, kSliderHeight);
+    Slider1->SetThumbHeight(10);
+    Slider1->SetThumbWidth(4);
+    Slider1->setGeometry(49, 2, 622, kSliderHeight);
     column->addWidget(pnlSlider);
     connect(Slider1, &Tslider2::OnValueChange1, this, &TfrmGraph::Slider1ValueChange1);
     connect(Slider1, &Tslider2::OnValueChange2, this, &TfrmGraph::Slider1ValueChange1);

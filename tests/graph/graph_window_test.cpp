@@ -186,6 +186,10 @@ TEST_F(GraphWindow, ControlsHaveTheirNamesCaptionsAndStartStates) {
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->TrackColor(), QColor(255, 255, 0));
     EXPECT_EQ(slider->ThumbColor(), QColor(0, 255, 0));
+    EXPECT_EQ(slider->TrackWidth(), 5);
+    EXPECT_EQ(slider->ThumbHeight(), 10);
+    EXPECT_EQ(slider->ThumbWidth(), 4);
+    EXPECT_EQ(slider->height(), 23);
     EXPECT_EQ(slider->Minimum(), 0);
     EXPECT_EQ(slider->Maximum(), 100);
     EXPECT_EQ(slider->Value1(), 0);
