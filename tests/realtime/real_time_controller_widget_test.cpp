@@ -110,7 +110,7 @@ TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
     }
 }
 
-TEST_F(RealTimeRecording, YesWithoutASavedFileKeepsTheRecording) {
+TEST_F(RealTimeRecording, RunKeepsTheRecordingUnlessItWasSavedOrGivenUp) {
     startWith("0.5", "    4");
     window->Run1Click();
     for (int i = 0; i < 10; ++i) {
@@ -119,18 +119,48 @@ TEST_F(RealTimeRecording, YesWithoutASavedFileKeepsTheRecording) {
     ASSERT_EQ(graph()->chart().points(), 4);
     const std::vector<float> before(graph()->chart().subsetY(0).begin(),
                                     graph()->chart().subsetY(0).end());
+    const QString question = "There are datas in Real_Time graph ,it have to reset the graph.\n"
+                             "Do you want to save the Real-Time graph ?";
 
-    dialogs.answerNext(DialogAnswer::Yes);
-    dialogs.saveNext(QString()); // the user cancels the file dialog
+    struct Case {
+        const char* name;
+        DialogAnswer answer;
+        QString savedAs; // for Yes: the name chosen in the file dialog, empty to cancel it
+        bool messageShown;
+    };
+    const Case cases[] = {
+        {"Cancel", DialogAnswer::Cancel, {}, false},
+        {"Yes, file dialog cancelled", DialogAnswer::Yes, {}, false},
+        {"Yes, file not written", DialogAnswer::Yes, dir.filePath("missing/run.ghf"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype shownBefore = dialogs.texts().size();
+        dialogs.answerNext(c.answer);
+        if (c.answer == DialogAnswer::Yes) {
+            dialogs.saveNext(c.savedAs);
+        }
+        window->Run1Click();
+        const QStringList shown = dialogs.texts().mid(shownBefore);
+        ASSERT_GE(shown.size(), 1);
+        EXPECT_EQ(shown.first(), question);
+        EXPECT_EQ(shown.size(), c.messageShown ? 2 : 1); // the question, and the failure
+        // Nothing was reset and no new recording was set up.
+        EXPECT_FALSE(window->state().realTime.RealTimeRunning());
+        EXPECT_EQ(std::vector<float>(graph()->chart().subsetY(0).begin(),
+                                     graph()->chart().subsetY(0).end()),
+                  before);
+        EXPECT_TRUE(window->state().realTime.RealTimeUnsaved());
+        EXPECT_TRUE(dialogs.scriptUsedUp());
+    }
+
+    // No gives the recording up: the set-up dialog follows and a new recording starts.
+    dialogs.answerNext(DialogAnswer::No);
+    startWith("0.5", "    8");
     window->Run1Click();
-    EXPECT_EQ(dialogs.texts().last(),
-              "There are datas in Real_Time graph ,it have to reset the graph.\n"
-              "Do you want to save the Real-Time graph ?");
-    EXPECT_EQ(graph()->chart().points(), 4);
-    EXPECT_EQ(
-        std::vector<float>(graph()->chart().subsetY(0).begin(), graph()->chart().subsetY(0).end()),
-        before);
-    EXPECT_TRUE(dialogs.scriptUsedUp()); // no set-up dialog was shown
+    EXPECT_TRUE(window->state().realTime.RealTimeRunning());
+    EXPECT_EQ(graph()->chart().points(), 8);
+    EXPECT_TRUE(dialogs.scriptUsedUp());
 }
 
 TEST_F(RealTimeRecording, IntervalStaysWhileRecordingAndClearEmptiesTheChart) {
