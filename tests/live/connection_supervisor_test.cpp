@@ -99,9 +99,19 @@ TEST_F(SupervisorTest, UnframedReplyResetsTheCountButIsNotDecoded) {
 }
 
 TEST_F(SupervisorTest, BusyFlagIsHeldOnlyDuringTheTick) {
+    std::vector<bool> busyAtRead;
+    device.onRead = [&] { busyAtRead.push_back(state.PollBusy); };
     EXPECT_FALSE(state.PollBusy);
-    tick();
+    tick(); // a probe
     EXPECT_FALSE(state.PollBusy);
+    connect();
+    goodPoll(true); // a poll
+    failedPoll();   // a poll that fails
+    EXPECT_FALSE(state.PollBusy);
+    ASSERT_GE(busyAtRead.size(), 3u);
+    for (const bool busy : busyAtRead) {
+        EXPECT_TRUE(busy);
+    }
 }
 
 TEST(PausePolling, WaitEndsAfterTheLimitWhenATickNeverFinishes) {

@@ -24,6 +24,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ public:
     std::vector<DeviceCall> calls;
     std::deque<std::vector<quint8>> replies;
     std::string serialNumber = "SN0001";
+    // Called at every read, before it answers: lets a test look at the program mid-exchange.
+    std::function<void()> onRead;
 
     // Results of the coming calls of one entry, in order; once used up, the entry returns 0.
     void scriptResults(const std::string& entry, std::vector<int> results) {
@@ -84,6 +87,9 @@ public:
         return record({"open", {}, vendorId, productId});
     }
     int read(std::span<quint8> buffer) override {
+        if (onRead) {
+            onRead();
+        }
         int result = nextResult("read");
         std::vector<quint8> delivered;
         if (result == 0 && replies.empty()) {
