@@ -10,6 +10,8 @@ for preset in default asan; do
   echo "== $preset: build"
   scripts/build.sh "$preset"
   echo "== $preset: test"
+  # Leak detection is off: LeakSanitizer stops the process with ptrace, which some containers
+  # refuse, and a refusal would fail every test. Run with ASAN_OPTIONS=detect_leaks=1 by hand.
   ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
     ctest --preset "$preset" -j "$jobs"
 done
