@@ -543,21 +543,31 @@ void ChartView::customize() {
     Q_EMIT customizeDone();
 }
 
+void ChartView::applyPrintLayout(QPrinter& printer) const {
+    const double margin = model_.printMarginMm;
+    printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
+    printer.setColorMode(model_.printInColor ? QPrinter::Color : QPrinter::GrayScale);
+}
+
 bool ChartView::printDialog() {
+    // The chart's print layout is what the dialog offers; what the user changes there wins.
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(model_.printLandscape ? QPageLayout::Landscape
                                                      : QPageLayout::Portrait);
+    applyPrintLayout(printer);
     QPrintDialog dialog(&printer, this);
     if (runDialog(dialog) != QDialog::Accepted) {
         return false;
     }
-    return printTo(printer);
+    return paintOnPrinter(printer);
 }
 
 bool ChartView::printTo(QPrinter& printer) {
-    const double margin = model_.printMarginMm;
-    printer.setPageMargins(QMarginsF(margin, margin, margin, margin), QPageLayout::Millimeter);
-    printer.setColorMode(model_.printInColor ? QPrinter::Color : QPrinter::GrayScale);
+    applyPrintLayout(printer);
+    return paintOnPrinter(printer);
+}
+
+bool ChartView::paintOnPrinter(QPrinter& printer) {
     QCPPainter painter;
     if (!painter.begin(&printer)) {
         return false;

@@ -93,6 +93,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The model's margins and colour mode on a printer.
+    void applyPrintLayout(QPrinter& printer) const;
+    // Draws the chart on a set-up printer, fitted inside its margins.
+    bool paintOnPrinter(QPrinter& printer);
     double toKey(double x) const;
     double fromKey(double key) const;
     void applyAppearance();

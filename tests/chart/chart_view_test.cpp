@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -169,6 +170,37 @@ TEST_F(ChartViewTest, CustomizeShowsAllowedPagesAndAppliesOnlyWhenConfirmed) {
     EXPECT_EQ(view.dialogResult(), 0);
     EXPECT_EQ(view.model().mainTitle, QStringLiteral("Night"));
     EXPECT_EQ(done, 2);
+}
+
+TEST_F(ChartViewTest, PrintDialogOffersTheChartsLayoutAndPrintsWhereTheUserChose) {
+    ScriptedDialogs dialogs;
+    view.setUserDialogs(&dialogs);
+    view.model().printMarginMm = 15;
+    view.model().printInColor = false;
+    view.model().printLandscape = true;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("chosen.pdf");
+    dialogs.onExec = [&](QDialog& d) {
+        auto* dialog = qobject_cast<QPrintDialog*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        QPrinter* printer = dialog->printer();
+        EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+        EXPECT_EQ(printer->colorMode(), QPrinter::GrayScale);
+        const QMarginsF margins = printer->pageLayout().margins(QPageLayout::Millimeter);
+        EXPECT_NEAR(margins.left(), 15.0, 0.1);
+        EXPECT_NEAR(margins.top(), 15.0, 0.1);
+        // The user's choices.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setColorMode(QPrinter::Color);
+    };
+    EXPECT_TRUE(view.printDialog());
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+
+    dialogs.result = QDialog::Rejected;
+    QFile::remove(pdf);
+    EXPECT_FALSE(view.printDialog());
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // The demonstration chart: a few thousand levels with a gap, both cursor lines, a cross and a
