@@ -8,6 +8,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimeZone>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -122,6 +124,7 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent) {
     connect(plot_, &QCustomPlot::mouseMove, this, &ChartView::onMouseMove);
     connect(plot_, &QCustomPlot::mousePress, this, &ChartView::onMousePress);
     connect(plot_, &QCustomPlot::mouseRelease, this, &ChartView::onMouseRelease);
+    connect(plot_, &QCustomPlot::mouseWheel, this, &ChartView::onWheel);
     connect(plot_->selectionRect(), &QCPSelectionRect::accepted, this,
             [this](const QRect& frame, QMouseEvent*) { zoomToPixelRect(frame); });
     plot_->setMouseTracking(true);
@@ -474,6 +477,54 @@ bool ChartView::undoZoom() {
     plot_->yAxis->setRange(r.minY, r.maxY);
     plot_->replot();
     return true;
+}
+
+namespace {
+
+// Moves an axis's range by steps of a tenth of its size, kept inside lo .. hi (or where it
+// already stands, if it reaches beyond them). True when it moved.
+bool shiftRange(QCPAxis* axis, double lo, double hi, double steps) {
+    const QCPRange r = axis->range();
+    const double size = r.size();
+    const double lowest = std::min(lo, r.lower);
+    const double highest = std::max(hi - size, r.lower);
+    const double lower = std::clamp(r.lower + steps * size / 10.0, lowest, highest);
+    if (!std::isfinite(lower) || lower == r.lower) {
+        return false;
+    }
+    axis->setRange(lower, lower + size);
+    return true;
+}
+
+} // namespace
+
+bool ChartView::scrollZoomed(double xSteps, double ySteps) {
+    if (zoomStack_.empty()) {
+        return false;
+    }
+    const Ranges& whole = zoomStack_.front();
+    bool moved = false;
+    if (model_.scrollingHorzZoom && xSteps != 0.0) {
+        moved |= shiftRange(plot_->xAxis, whole.minX, whole.maxX, xSteps);
+    }
+    if (model_.scrollingVertZoom && ySteps != 0.0) {
+        moved |= shiftRange(plot_->yAxis, whole.minY, whole.maxY, ySteps);
+    }
+    if (moved) {
+        plot_->replot();
+    }
+    return moved;
+}
+
+void ChartView::onWheel(QWheelEvent* event) {
+    // One notch of a wheel is 120; a touchpad gives parts of it. Wheel down moves on in time.
+    const QPoint delta = event->angleDelta();
+    if (event->modifiers().testFlag(Qt::ShiftModifier)) {
+        // Some systems turn a wheel with Shift into a sideways one.
+        scrollZoomed(0.0, (delta.y() != 0 ? delta.y() : delta.x()) / 120.0);
+    } else {
+        scrollZoomed(-(delta.x() != 0 ? delta.x() : delta.y()) / 120.0, 0.0);
+    }
 }
 
 QRect ChartView::plottingRect() const {

@@ -17,6 +17,7 @@ class QCPRange;
 class QPrinter;
 class QMouseEvent;
 class QResizeEvent;
+class QWheelEvent;
 class QCPAxisTicker;
 
 namespace kor57 {
@@ -64,6 +65,11 @@ public:
     // the undo stack, emits zoomedIn(). A frame smaller than 4 pixels each way is ignored.
     bool zoomToPixelRect(const QRect& frame);
     int zoomDepth() const { return int(zoomStack_.size()); }
+    // Moves a zoomed chart by steps of a tenth of its visible span: X (later for positive
+    // steps) when the model's scrollingHorzZoom allows, Y (higher levels) when
+    // scrollingVertZoom does; never beyond the scales it had before the first zoom. The mouse
+    // wheel scrolls X, with Shift held Y. False when nothing moved.
+    bool scrollZoomed(double xSteps, double ySteps);
 
     // The plotting rectangle (the grid area) in this widget's pixels.
     QRect plottingRect() const;
@@ -108,6 +114,7 @@ private:
     void onMouseMove(QMouseEvent* event);
     void onMousePress(QMouseEvent* event);
     void onMouseRelease(QMouseEvent* event);
+    void onWheel(QWheelEvent* event);
     int runDialog(class QDialog& dialog);
 
     struct Ranges {

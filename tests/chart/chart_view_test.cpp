@@ -3,12 +3,14 @@
 #include "chart/custom_plot_widget.h"
 #include "platform/user_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -126,6 +128,62 @@ TEST_F(ChartViewTest, ZoomThenUndoRestoresTheScales) {
     EXPECT_DOUBLE_EQ(view.visibleMaxX(), maxX);
     EXPECT_DOUBLE_EQ(view.visibleMinY(), 30.0);
     EXPECT_FALSE(view.undoZoom());
+}
+
+TEST_F(ChartViewTest, AZoomedChartScrollsWithinTheWholeGraph) {
+    view.model().scrollingHorzZoom = true;
+    view.model().scrollingVertZoom = true;
+    const double minX = view.visibleMinX(), maxX = view.visibleMaxX();
+    EXPECT_FALSE(view.scrollZoomed(1.0, 1.0)); // not zoomed: nothing to scroll
+
+    const QRect r = view.plottingRect();
+    ASSERT_TRUE(view.zoomToPixelRect(
+        QRect(r.left() + r.width() / 4, r.top() + r.height() / 4, r.width() / 4, r.height() / 4)));
+    const double x0 = view.visibleMinX(), width = view.visibleMaxX() - x0;
+    const double y0 = view.visibleMinY(), height = view.visibleMaxY() - y0;
+
+    // A step is a tenth of the visible span; the span stays.
+    ASSERT_TRUE(view.scrollZoomed(1.0, 0.0));
+    EXPECT_NEAR(view.visibleMinX(), x0 + width / 10, width * 1e-6);
+    EXPECT_NEAR(view.visibleMaxX() - view.visibleMinX(), width, width * 1e-6);
+    EXPECT_DOUBLE_EQ(view.visibleMinY(), y0);
+    ASSERT_TRUE(view.scrollZoomed(0.0, -2.0));
+    EXPECT_NEAR(view.visibleMinY(), y0 - height / 5, height * 1e-6);
+
+    // Never beyond the whole graph, either way.
+    EXPECT_TRUE(view.scrollZoomed(1000.0, 1000.0));
+    EXPECT_NEAR(view.visibleMaxX(), maxX, width * 1e-6);
+    EXPECT_NEAR(view.visibleMaxY(), 130.0, 1e-6);
+    EXPECT_FALSE(view.scrollZoomed(1.0, 1.0));
+    EXPECT_TRUE(view.scrollZoomed(-1000.0, -1000.0));
+    EXPECT_NEAR(view.visibleMinX(), minX, width * 1e-6);
+    EXPECT_NEAR(view.visibleMinY(), 30.0, 1e-6);
+
+    // Each direction only where the chart allows it.
+    view.model().scrollingHorzZoom = false;
+    EXPECT_FALSE(view.scrollZoomed(1.0, 0.0));
+    view.model().scrollingVertZoom = false;
+    EXPECT_FALSE(view.scrollZoomed(0.0, 1.0));
+
+    // The wheel: down moves on in time, with Shift up raises the levels.
+    view.model().scrollingHorzZoom = true;
+    view.model().scrollingVertZoom = true;
+    const auto wheel = [&](int dy, Qt::KeyboardModifiers modifiers) {
+        const QPointF at = r.center();
+        QWheelEvent event(at, view.plot()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.plot(), &event);
+    };
+    const double before = view.visibleMinX();
+    wheel(-120, Qt::NoModifier);
+    EXPECT_NEAR(view.visibleMinX(), before + width / 10, width * 1e-6);
+    const double lowBefore = view.visibleMinY();
+    wheel(120, Qt::ShiftModifier);
+    EXPECT_NEAR(view.visibleMinY(), lowBefore + height / 10, height * 1e-6);
+
+    EXPECT_TRUE(view.undoZoom());
+    EXPECT_DOUBLE_EQ(view.visibleMinX(), minX);
+    EXPECT_DOUBLE_EQ(view.visibleMaxX(), maxX);
 }
 
 TEST_F(ChartViewTest, NullAndUnwrittenSlotsAreGaps) {
