@@ -288,6 +288,9 @@ TEST_F(ChartViewTest, DemoChartDrawsZoomsAndPrints) {
     ASSERT_TRUE(view.zoomToPixelRect(
         QRect(r.left() + r.width() / 3, r.top() + 20, r.width() / 3, r.height() / 2)));
     EXPECT_TRUE(view.grab().save(dir + "/chart_demo_zoomed.png"));
+    m.scrollingHorzZoom = true;
+    ASSERT_TRUE(view.scrollZoomed(5.0, 0.0));
+    EXPECT_TRUE(view.grab().save(dir + "/chart_demo_scrolled.png"));
     ASSERT_TRUE(view.undoZoom());
     EXPECT_TRUE(view.grab().save(dir + "/chart_demo_undone.png"));
 
