@@ -1,14 +1,11 @@
 #pragma once
 
+#include "session/device_factory.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace kor57 {
-
-enum class DeviceChoice {
-    Hid,       // the meter on USB (the default)
-    Simulated, // the simulated meter in this process
-};
 
 // What the command line asks for.
 struct CommandLine {

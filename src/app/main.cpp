@@ -1,6 +1,6 @@
 #include "app/about_window.h"
 #include "app/command_line.h"
-#include "app/device_factory.h"
+#include "session/device_factory.h"
 #include "app/main_window.h"
 #include "kor57_version.h"
 #include "platform/program_paths.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         kor57::SystemClock clock;
         QString error;
         std::unique_ptr<kor57::MeterDevice> device =
-            kor57::openMeterDevice(commandLine, clock, &error);
+            kor57::openMeterDevice(commandLine.device, commandLine.simulatorOptions, clock, &error);
         if (!device) {
             delete splash;
             QMessageBox::critical(nullptr, QStringLiteral("KOR57"), error);

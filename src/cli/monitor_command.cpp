@@ -1,8 +1,7 @@
 #include "cli/monitor_command.h"
 
-#include "app/command_line.h"
-#include "app/device_factory.h"
 #include "live/connection_supervisor.h"
+#include "session/device_factory.h"
 
 #include <QLocale>
 
@@ -163,10 +162,8 @@ int runMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return 2;
     }
     SystemClock clock;
-    CommandLine commandLine;
-    commandLine.device = options->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid;
-    commandLine.simulatorOptions = options->simulatorOptions;
-    auto device = openMeterDevice(commandLine, clock, &error);
+    auto device = openMeterDevice(options->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
+                                  options->simulatorOptions, clock, &error);
     if (!device) {
         std::fprintf(err, "kor57-cli monitor: %s\n", qPrintable(error));
         return 2;

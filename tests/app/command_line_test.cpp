@@ -1,5 +1,5 @@
 #include "app/command_line.h"
-#include "app/device_factory.h"
+#include "session/device_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -73,18 +73,18 @@ TEST(DeviceFactory, ChoosesTheSimulatedMeterAndReportsBadOptions) {
     ManualClock clock;
     CommandLine simulated;
     simulated.device = DeviceChoice::Simulated;
-    auto meter = openMeterDevice(simulated, clock, nullptr);
+    auto meter = openMeterDevice(simulated.device, simulated.simulatorOptions, clock, nullptr);
     ASSERT_TRUE(meter);
     EXPECT_EQ(meter->open(MeterVendorId, MeterProductId), 0);
 
     simulated.simulatorOptions = "unplugged";
-    meter = openMeterDevice(simulated, clock, nullptr);
+    meter = openMeterDevice(simulated.device, simulated.simulatorOptions, clock, nullptr);
     ASSERT_TRUE(meter);
     EXPECT_NE(meter->open(MeterVendorId, MeterProductId), 0);
 
     simulated.simulatorOptions = "fail-every=zero";
     QString error;
-    EXPECT_FALSE(openMeterDevice(simulated, clock, &error));
+    EXPECT_FALSE(openMeterDevice(simulated.device, simulated.simulatorOptions, clock, &error));
     EXPECT_TRUE(error.contains("fail-every")) << error.toStdString();
 }
 

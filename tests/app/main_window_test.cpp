@@ -1,7 +1,7 @@
-#include "app/device_factory.h"
 #include "app/main_window.h"
 #include "kor57_version.h"
 #include "platform/close_query.h"
+#include "session/device_factory.h"
 #include "support/scripted_user_dialogs.h"
 
 #include <QCloseEvent>
@@ -13,14 +13,6 @@
 
 namespace kor57 {
 namespace {
-
-// The simulated meter with nothing plugged in: the window stays disconnected and keeps probing.
-CommandLine unpluggedMeter() {
-    CommandLine commandLine;
-    commandLine.device = DeviceChoice::Simulated;
-    commandLine.simulatorOptions = "unplugged";
-    return commandLine;
-}
 
 // A child window that keeps the program open until it is allowed to close, as a graph window
 // with an unsaved recording does when the user answers Cancel.
@@ -43,7 +35,7 @@ protected:
 class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        device = openMeterDevice(unpluggedMeter(), clock, nullptr);
+        device = openMeterDevice(DeviceChoice::Simulated, "unplugged", clock, nullptr);
         ASSERT_TRUE(device);
     }
 

@@ -1,12 +1,12 @@
 // A look at graph windows as the user sees them: run with KOR57_GRAPH_DEMO_DIR set to a folder
 // and the test writes screenshots there. Without it the test is skipped.
 
-#include "app/device_factory.h"
 #include "app/main_window.h"
 #include "chart/custom_plot_widget.h"
 #include "graph/graph_marks.h"
 #include "graph/graph_window.h"
 #include "platform/date_time.h"
+#include "session/device_factory.h"
 #include "support/scripted_user_dialogs.h"
 
 #include <QCoreApplication>
@@ -51,11 +51,8 @@ TEST(GraphWindowDemo, Screenshots) {
         GTEST_SKIP() << "set KOR57_GRAPH_DEMO_DIR to write the screenshots";
     }
     QDir().mkpath(out);
-    CommandLine commandLine;
-    commandLine.device = DeviceChoice::Simulated;
-    commandLine.simulatorOptions = "unplugged";
     ManualClock clock(toDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 0, 0))));
-    auto device = openMeterDevice(commandLine, clock, nullptr);
+    auto device = openMeterDevice(DeviceChoice::Simulated, "unplugged", clock, nullptr);
     ASSERT_TRUE(device);
     test::ScriptedUserDialogs dialogs;
     MemorySettingsStore settings;

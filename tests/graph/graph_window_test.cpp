@@ -1,8 +1,8 @@
-#include "app/device_factory.h"
 #include "app/main_window.h"
 #include "graph/graph_statistics.h"
 #include "graph/graph_window.h"
 #include "platform/date_time.h"
+#include "session/device_factory.h"
 #include "support/scripted_user_dialogs.h"
 #include "support/test_environment.h"
 
@@ -31,17 +31,10 @@ DateTime startTime() {
     return toDateTime(QDateTime(QDate(2024, 3, 5), QTime(10, 15, 40)));
 }
 
-CommandLine unpluggedMeter() {
-    CommandLine commandLine;
-    commandLine.device = DeviceChoice::Simulated;
-    commandLine.simulatorOptions = "unplugged";
-    return commandLine;
-}
-
 class GraphWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        device = openMeterDevice(unpluggedMeter(), clock, nullptr);
+        device = openMeterDevice(DeviceChoice::Simulated, "unplugged", clock, nullptr);
         ASSERT_TRUE(device);
         main = std::make_unique<TfrmMain>(*device, clock, dialogs, settings,
                                           resolveProgramPaths(dir.filePath("data"), dir.path()));

@@ -1,16 +1,16 @@
-#include "app/device_factory.h"
+#include "session/device_factory.h"
 
 #include "link/hid_meter_device.h"
 #include "simulator/simulated_meter.h"
 
 namespace kor57 {
 
-std::unique_ptr<MeterDevice> openMeterDevice(const CommandLine& commandLine, Clock& clock,
-                                             QString* error) {
-    switch (commandLine.device) {
+std::unique_ptr<MeterDevice> openMeterDevice(DeviceChoice choice, const QString& simulatorOptions,
+                                             Clock& clock, QString* error) {
+    switch (choice) {
     case DeviceChoice::Simulated:
         // Null with the option's complaint in error when an option is not understood.
-        return createSimulatedMeter(commandLine.simulatorOptions, clock, error);
+        return createSimulatedMeter(simulatorOptions, clock, error);
     case DeviceChoice::Hid:
         // A meter that is not plugged in is no error: the program keeps probing for it.
         return std::make_unique<HidMeterDevice>(clock);
