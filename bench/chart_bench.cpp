@@ -1,8 +1,8 @@
 // Chart redraw and stored-state figures, each against raw QCustomPlot or raw file writes of
 // the same data in the same run.
 #include "chart/chart_state.h"
-#include "chart/chart_view.h"
-#include "chart/custom_plot_widget.h"
+#include "chart/ui/chart_view.h"
+#include "chart/ui/custom_plot.h"
 #include "files/graph_file.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 // One appended real-time sample near the end of a 99,999-sample recording at 0.5 s, with its
 // redraw, against a raw QCustomPlot append and replot of the same points in the same run.
-#include "chart/chart_view.h"
+#include "chart/ui/chart_view.h"
 #include "graph/chart_setup.h"
 #include "platform/clock.h"
 #include "realtime/real_time_recorder.h"
 
-#include "chart/custom_plot_widget.h"
+#include "chart/ui/custom_plot.h"
 #include <QApplication>
 #include <benchmark/benchmark.h>
 

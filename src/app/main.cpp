@@ -1,10 +1,10 @@
-#include "app/about_window.h"
+#include "app/ui/about_window.h"
 #include "app/command_line.h"
 #include "session/device_factory.h"
-#include "app/main_window.h"
+#include "app/ui/main_window.h"
 #include "kor57_version.h"
 #include "platform/program_paths.h"
-#include "platform/qt_user_dialogs_dialog.h"
+#include "platform/ui/qt_user_dialogs.h"
 #include "platform/settings_store.h"
 #include "simulator/simulator_options.h"
 

@@ -48,19 +48,6 @@ TickEvent MainTimerTick(SupervisionState& state, LinkState& link, MeterDevice& d
     return TickEvent::Nothing;
 }
 
-MeterCommandStates CommandStatesOnConnect(bool realTimeRunning) {
-    MeterCommandStates states;
-    states.dataLoggerEnabled = true;
-    states.runEnabled = !realTimeRunning;
-    states.stopEnabled = realTimeRunning;
-    states.clearEnabled = !realTimeRunning;
-    return states;
-}
-
-MeterCommandStates CommandStatesOnDisconnect() {
-    return MeterCommandStates{};
-}
-
 bool WaitForTickToFinish(const SupervisionState& state, Clock& clock,
                          const std::function<void()>& pump) {
     const qint64 start = clock.tickMs();

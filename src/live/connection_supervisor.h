@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <functional>
-#include <optional>
 
 namespace kor57 {
 
@@ -43,20 +42,6 @@ enum class TickEvent {
 // One main timer tick: a probe while disconnected, a poll while connected. PollBusy is held
 // for the length of the tick.
 TickEvent MainTimerTick(SupervisionState& state, LinkState& link, MeterDevice& device);
-
-// Enabled states of the meter commands after a connection change. Fields left empty are not
-// touched. The Clear button is that of the real-time graph window, when it exists.
-struct MeterCommandStates {
-    bool dataLoggerEnabled = false; // btnDataLogger, DataLogger1 (also made visible on connect)
-    bool runEnabled = false;        // btnRun, Run1
-    bool stopEnabled = false;       // btnStop, Stop1
-    std::optional<bool> clearEnabled;
-};
-
-// On connect: Run or Stop according to whether a real-time recording still runs.
-MeterCommandStates CommandStatesOnConnect(bool realTimeRunning);
-// On losing the meter: every meter command off; Clear is left as it was.
-MeterCommandStates CommandStatesOnDisconnect();
 
 // Waits while a tick is being handled, at most PausePollingLimitMs on the clock; pump lets
 // the event loop run meanwhile (the only way a running tick can finish on the one thread).

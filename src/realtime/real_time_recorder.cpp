@@ -294,8 +294,7 @@ bool RealTimeRecorder::Clear(
     return true;
 }
 
-RateChangeResult RealTimeRecorder::SamplingRateChange(int chosenPosition, const QString& chosenText,
-                                                      const QLocale& locale) {
+RateChangeResult RealTimeRecorder::SamplingRateChange(int chosenPosition) {
     RateChangeResult result;
     rateListShown_ = chosenPosition;
     if (running_) {
@@ -305,9 +304,8 @@ RateChangeResult RealTimeRecorder::SamplingRateChange(int chosenPosition, const 
         result.message = QString::fromUtf16(SamplingRateLockedMessage);
         return result;
     }
-    double rate = 0.0;
-    if (ReadLocaleFloat(chosenText, rate, locale)) {
-        rate_ = static_cast<float>(rate);
+    if (chosenPosition >= 0 && chosenPosition < RateListCount) {
+        rate_ = static_cast<float>(RateListValues[chosenPosition]);
     }
     return result;
 }

@@ -169,9 +169,8 @@ public:
     bool Clear(const std::function<void(ChartModel&, const ChartSetup&)>& resetChart);
 
     // --- the window's sampling-rate list ---
-    // The user chose an item of the list.
-    RateChangeResult SamplingRateChange(int chosenPosition, const QString& chosenText,
-                                        const QLocale& locale = QLocale());
+    // The user chose item chosenPosition of the list (RateListValues).
+    RateChangeResult SamplingRateChange(int chosenPosition);
     // The position the list shows (-1: none), which decides the redraw at 0.5 s.
     int rateListShown() const { return rateListShown_; }
 

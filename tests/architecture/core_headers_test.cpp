@@ -1,6 +1,6 @@
 // The core library links QtCore only: no core file may include a QtGui, QtWidgets,
-// QtPrintSupport or chart header. Windows are the files named *_window, *_dialog, *_view
-// and *_widget; src/app/main.cpp and src/cli/cli_main.cpp are programs.
+// QtPrintSupport or chart header. Windows live in the ui/ folder of their subsystem;
+// src/app/main.cpp and src/cli/cli_main.cpp are programs.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -10,8 +10,7 @@
 namespace {
 
 bool isWindowFile(const QString& relative) {
-    static const QRegularExpression windowName(R"(_(window|dialog|view|widget)\.(cpp|h)$)");
-    return windowName.match(relative).hasMatch() || relative == "cli/cli_main.cpp" ||
+    return relative.section('/', 1, 1) == QLatin1String("ui") || relative == "cli/cli_main.cpp" ||
            relative == "app/main.cpp";
 }
 
@@ -59,4 +58,29 @@ TEST(CoreLayer, GuiIncludeIsRecognised) {
     // The scanner itself must see an offending include, or the test above proves nothing.
     const QString path = QStringLiteral(KOR57_TEST_DATA_DIR) + "/gui_include_fixture.txt";
     EXPECT_EQ(guiIncludesIn(path).size(), 2);
+}
+
+TEST(Layers, OnlyTheProgramReachesIntoTheFrame) {
+    // The frame (app/) creates the windows and routes the commands; no subsystem and not the
+    // command-line tool depends on it.
+    const QString srcDir = QStringLiteral(KOR57_SOURCE_DIR) + "/src";
+    static const QRegularExpression appInclude(R"(^\s*#\s*include\s*"app/)");
+    QStringList offenders;
+    QDirIterator it(srcDir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(srcDir.size() + 1);
+        if (relative.startsWith("app/")) {
+            continue;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << relative.toStdString();
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine());
+            if (appInclude.match(line).hasMatch()) {
+                offenders << relative + ": " + line.trimmed();
+            }
+        }
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join('\n').toStdString();
 }

@@ -133,21 +133,5 @@ TEST(PausePolling, WaitEndsWhenTheTickFinishes) {
     EXPECT_LT(clock.tickMs(), 100);
 }
 
-TEST(CommandStates, ReconnectingDuringARecordingOffersStop) {
-    const auto running = CommandStatesOnConnect(true);
-    EXPECT_FALSE(running.runEnabled);
-    EXPECT_TRUE(running.stopEnabled);
-    EXPECT_EQ(running.clearEnabled, false);
-
-    const auto idle = CommandStatesOnConnect(false);
-    EXPECT_TRUE(idle.runEnabled);
-    EXPECT_FALSE(idle.stopEnabled);
-    EXPECT_EQ(idle.clearEnabled, true);
-
-    const auto lost = CommandStatesOnDisconnect();
-    EXPECT_FALSE(lost.runEnabled || lost.stopEnabled || lost.dataLoggerEnabled);
-    EXPECT_FALSE(lost.clearEnabled.has_value());
-}
-
 } // namespace
 } // namespace kor57

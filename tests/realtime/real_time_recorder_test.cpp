@@ -219,14 +219,14 @@ TEST_F(RecorderTest, RunFromTheDialogRefusesInvalidInputAndKeepsTheRecording) {
 
 TEST_F(RecorderTest, TheRateCannotChangeWhileRecording) {
     recorder.Start(2.0f, 10);
-    const RateChangeResult locked = recorder.SamplingRateChange(4, "10.0");
+    const RateChangeResult locked = recorder.SamplingRateChange(4);
     EXPECT_EQ(locked.reselectPosition, 2);
     EXPECT_EQ(locked.message, "Can not change Sampling Rate while Real-Time is running.");
     EXPECT_FLOAT_EQ(recorder.RealTimeRate(), 2.0f);
     EXPECT_EQ(recorder.rateListShown(), 2);
 
     recorder.Stop();
-    const RateChangeResult idle = recorder.SamplingRateChange(4, "10.0");
+    const RateChangeResult idle = recorder.SamplingRateChange(4);
     EXPECT_FALSE(idle.reselectPosition.has_value());
     EXPECT_TRUE(idle.message.isEmpty());
     EXPECT_FLOAT_EQ(recorder.RealTimeRate(), 10.0f);

@@ -1,0 +1,703 @@
+#include "app/ui/main_window.h"
+
+#include "files/ui/save_graph_dialog.h"
+#include "platform/close_query.h"
+#include "platform/ui/drawn_icon.h"
+#include "realtime/ui/real_time_controller.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QLayout>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+#include <QUrl>
+
+namespace kor57 {
+
+namespace {
+
+constexpr int kIconSize = 24;
+constexpr int kToolBarHeight = 36;
+constexpr int kButtonSize = 31;
+
+// Tool button pictures, drawn once at 24 x 24. Qt greys them out for disabled buttons.
+template <typename Draw> QIcon drawIcon(Draw draw) {
+    return DrawnIcon(kIconSize, draw);
+}
+
+const QColor kOutline(50, 50, 50);
+
+QIcon openIcon() {
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(kOutline, 1));
+        p.setBrush(QColor(230, 180, 60));
+        p.drawPolygon(QPolygonF(
+            {{2.5, 5.5}, {9.5, 5.5}, {11.5, 7.5}, {19.5, 7.5}, {19.5, 19.5}, {2.5, 19.5}}));
+        p.setBrush(QColor(250, 215, 100));
+        p.drawPolygon(QPolygonF({{5.5, 10.5}, {22.5, 10.5}, {19.5, 19.5}, {2.5, 19.5}}));
+    });
+}
+
+QIcon saveIcon() {
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(kOutline, 1));
+        p.setBrush(QColor(60, 100, 190));
+        p.drawPolygon(QPolygonF({{3.5, 3.5}, {18.5, 3.5}, {20.5, 5.5}, {20.5, 20.5}, {3.5, 20.5}}));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 3.5, 11, 7));
+        p.setBrush(QColor(200, 200, 200));
+        p.drawRect(QRectF(7.5, 14.5, 9, 6));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 100, 190));
+        p.drawRect(QRectF(13, 4.5, 3, 5));
+    });
+}
+
+QIcon printIcon() {
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(kOutline, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 2.5, 11, 8));
+        p.setBrush(QColor(150, 150, 155));
+        p.drawRoundedRect(QRectF(2.5, 9.5, 19, 8), 1.5, 1.5);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 14.5, 11, 7));
+        p.setPen(QPen(QColor(120, 120, 120), 1));
+        p.drawLine(QPointF(8.5, 17.5), QPointF(15.5, 17.5));
+        p.drawLine(QPointF(8.5, 19.5), QPointF(13.5, 19.5));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 200, 60));
+        p.drawEllipse(QRectF(17.5, 11, 2.5, 2.5));
+    });
+}
+
+QIcon dataLoggerIcon() {
+    // The meter with an arrow: download its memory.
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(kOutline, 1));
+        p.setBrush(QColor(190, 190, 195));
+        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 19), 2, 2);
+        p.setBrush(QColor(170, 220, 150));
+        p.drawRect(QRectF(4.5, 4.5, 7, 5));
+        p.setBrush(QColor(90, 90, 90));
+        for (int i = 0; i < 3; ++i) {
+            p.drawRect(QRectF(4.5 + i * 2.5, 12.5, 1.5, 1.5));
+            p.drawRect(QRectF(4.5 + i * 2.5, 15.5, 1.5, 1.5));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 150, 40));
+        p.drawPolygon(
+            QPolygonF({{16, 6}, {20, 6}, {20, 13}, {23, 13}, {18, 20}, {13, 13}, {16, 13}}));
+    });
+}
+
+QIcon outputToGraphIcon() {
+    // A table turned into a curve.
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(kOutline, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 12, 12));
+        p.setPen(QPen(QColor(140, 140, 140), 1));
+        for (double y : {5.5, 9.5}) {
+            p.drawLine(QPointF(1.5, y), QPointF(13.5, y));
+        }
+        p.drawLine(QPointF(6.5, 1.5), QPointF(6.5, 13.5));
+        p.setPen(QPen(kOutline, 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(8.5, 10.5, 14, 11));
+        p.setPen(QPen(QColor(210, 30, 30), 1.5));
+        p.drawPolyline(QPolygonF({{9.5, 19}, {12.5, 14}, {15.5, 17}, {18.5, 12.5}, {21.5, 15}}));
+    });
+}
+
+QIcon runIcon() {
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(20, 100, 20), 1));
+        p.setBrush(QColor(40, 170, 50));
+        p.drawPolygon(QPolygonF({{6.5, 3.5}, {20.5, 12}, {6.5, 20.5}}));
+    });
+}
+
+QIcon stopIcon() {
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(120, 20, 20), 1));
+        p.setBrush(QColor(210, 40, 40));
+        p.drawRoundedRect(QRectF(5.5, 5.5, 13, 13), 1.5, 1.5);
+    });
+}
+
+QIcon helpIcon() {
+    return drawIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(20, 50, 140), 1));
+        p.setBrush(QColor(50, 100, 210));
+        p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
+        QFont font;
+        font.setBold(true);
+        font.setPixelSize(15);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(2.5, 2.5, 19, 19), Qt::AlignCenter, QStringLiteral("?"));
+    });
+}
+
+QAction* addItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QMenu* addMenu(QMenuBar* bar, const char* name, const QString& caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QLatin1String(name));
+    menu->menuAction()->setObjectName(QLatin1String(name) + QStringLiteral("Item"));
+    return menu;
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, SettingsStore& settings,
+                   ProgramPaths paths, QWidget* parent)
+    : QMainWindow(parent), dialogs_(dialogs), settings_(settings), paths_(std::move(paths)),
+      openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("KOR57"));
+    session_ = new MeterSession(device, clock, this);
+    session_->setObjectName(QStringLiteral("session"));
+
+    // The MDI client fills the frame edge to edge: no border, no scroll bars.
+    MDIClient = new QMdiArea(this);
+    MDIClient->setObjectName(QStringLiteral("MDIClient"));
+    MDIClient->setFrameShape(QFrame::NoFrame);
+    MDIClient->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(MDIClient);
+
+    realTime_ = new RealTimeController(*session_, *MDIClient, graphContext(), this);
+
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+    buildTimers();
+    bindSession();
+    FormCreate();
+}
+
+TfrmMain::~TfrmMain() {
+    // The windows go before the session whose state they show.
+    session_->stopPolling();
+    const QList<QMdiSubWindow*> children = MDIClient->subWindowList();
+    for (QMdiSubWindow* child : children) {
+        if (auto* graph = qobject_cast<TfrmGraph*>(child->widget())) {
+            graph->setPolicy(nullptr);
+        }
+    }
+    delete MDIClient;
+}
+
+GraphContext TfrmMain::graphContext() {
+    GraphContext context;
+    context.dialogs = &dialogs_;
+    context.paths = paths_;
+    context.marks = &session_->state().marks;
+    context.saveGraph = [this](TfrmGraph& graph) {
+        return SaveGraph(graph.chart(), dialogs_, paths_.programFolder, this);
+    };
+    return context;
+}
+
+TfrmGraph* TfrmMain::CreateGraphWindow(const QString& caption) {
+    return TfrmGraph::CreateGraphWindow(*MDIClient, graphContext(), GraphRoleOf(caption), caption);
+}
+
+void TfrmMain::buildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = addMenu(bar, "File1", QStringLiteral("&File"));
+    Open1 = addItem(File1, "Open1", QStringLiteral("&Open"));
+    Save1 = addItem(File1, "Save1", QStringLiteral("&Save"));
+    Print1 = addItem(File1, "Print1", QStringLiteral("&Print"));
+    PrinterSetup1 = addItem(File1, "PrinterSetup1", QStringLiteral("&Printer Setup"));
+    File1->addSeparator();
+    Exit1 = addItem(File1, "Exit1", QStringLiteral("E&xit"));
+
+    RealTime1 = addMenu(bar, "RealTime1", QStringLiteral("Real Time"));
+    Run1 = addItem(RealTime1, "Run1", QStringLiteral("Run"));
+    Stop1 = addItem(RealTime1, "Stop1", QStringLiteral("Stop"));
+    Run1->setEnabled(false);
+    Stop1->setEnabled(false);
+
+    DataLogger1 = addMenu(bar, "DataLogger1", QStringLiteral("&Data Logger"));
+    LoadData1 = addItem(DataLogger1, "LoadData1", QStringLiteral("Load Data"));
+    EraseMemory1 = addItem(DataLogger1, "EraseMemory1", QStringLiteral("Erase Memory"));
+    Setup1 = addItem(DataLogger1, "Setup1", QStringLiteral("Setup"));
+
+    View1 = addMenu(bar, "View1", QStringLiteral("&View"));
+    ControlPanel1 = addItem(View1, "ControlPanel1", QStringLiteral("&Control Panel"));
+    RealTimeGraph1 = addItem(View1, "RealTimeGraph1", QStringLiteral("Real Time &Graph"));
+    for (QAction* a : {ControlPanel1, RealTimeGraph1}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+
+    Window1 = addMenu(bar, "Window1", QStringLiteral("&Window"));
+    Tile1 = addItem(Window1, "Tile1", QStringLiteral("&Tile"));
+    Cascade1 = addItem(Window1, "Cascade1", QStringLiteral("&Cascade"));
+    connect(Window1, &QMenu::aboutToShow, this, &TfrmMain::fillWindowMenu);
+
+    Help1 = addMenu(bar, "Help1", QStringLiteral("&Help"));
+    Contents1 = addItem(Help1, "Contents1", QStringLiteral("&Contents"));
+    About1 = addItem(Help1, "About1", QStringLiteral("&About"));
+
+    LEQ1 = bar->addAction(QStringLiteral("LEQ"));
+    LEQ1->setObjectName(QStringLiteral("LEQ1"));
+
+    // Graphing a table has a tool button only.
+    OutputToGraph1 = new QAction(QStringLiteral("Output Tabular to graph"), this);
+    OutputToGraph1->setObjectName(QStringLiteral("OutputToGraph1"));
+    OutputToGraph1->setEnabled(false);
+
+    connect(Open1, &QAction::triggered, this, &TfrmMain::Open1Click);
+    connect(Save1, &QAction::triggered, this, &TfrmMain::Save1Click);
+    connect(Print1, &QAction::triggered, this, &TfrmMain::Print1Click);
+    connect(PrinterSetup1, &QAction::triggered, this, &TfrmMain::PrinterSetup1Click);
+    connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
+    connect(Run1, &QAction::triggered, this, &TfrmMain::Run1Click);
+    connect(Stop1, &QAction::triggered, this, &TfrmMain::Stop1Click);
+    connect(LoadData1, &QAction::triggered, this, &TfrmMain::LoadData1Click);
+    connect(EraseMemory1, &QAction::triggered, this, &TfrmMain::EraseMemory1Click);
+    connect(Setup1, &QAction::triggered, this, &TfrmMain::Setup1Click);
+    connect(ControlPanel1, &QAction::triggered, this, &TfrmMain::ControlPanel1Click);
+    connect(RealTimeGraph1, &QAction::triggered, this, &TfrmMain::RealTimeGraph1Click);
+    connect(Tile1, &QAction::triggered, this, &TfrmMain::Tile1Click);
+    connect(Cascade1, &QAction::triggered, this, &TfrmMain::Cascade1Click);
+    connect(Contents1, &QAction::triggered, this, &TfrmMain::Contents1Click);
+    connect(About1, &QAction::triggered, this, &TfrmMain::About1Click);
+    connect(LEQ1, &QAction::triggered, this, &TfrmMain::LEQ1Click);
+    connect(OutputToGraph1, &QAction::triggered, this, &TfrmMain::btnOutputToGraphClick);
+}
+
+QToolButton* TfrmMain::addToolButton(const char* name, int left, QAction* action) {
+    auto* button = new QToolButton(toolButtonStrip_);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoRaise(true);
+    // The button is the action's: it triggers it, follows its enabled state and shows its
+    // picture and hint.
+    button->setDefaultAction(action);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setGeometry(left, (kToolBarHeight - kButtonSize) / 2, kButtonSize, kButtonSize);
+    return button;
+}
+
+void TfrmMain::buildToolBar() {
+    Panel1 = new QToolBar(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setMovable(false);
+    Panel1->setFloatable(false);
+    Panel1->setFixedHeight(kToolBarHeight);
+    Panel1->setContextMenuPolicy(Qt::PreventContextMenu);
+    Panel1->layout()->setContentsMargins(0, 0, 0, 0);
+    Panel1->layout()->setSpacing(0);
+    addToolBar(Qt::TopToolBarArea, Panel1);
+
+    // The buttons keep their places on the bar, as the user knows them.
+    toolButtonStrip_ = new QWidget(Panel1);
+    toolButtonStrip_->setObjectName(QStringLiteral("Panel1Buttons"));
+    toolButtonStrip_->setFixedSize(235 + kButtonSize + 4, kToolBarHeight);
+    Panel1->addWidget(toolButtonStrip_);
+
+    // The button hints and pictures; the menu shows the captions without pictures.
+    const struct {
+        QAction* action;
+        QString hint;
+        QIcon icon;
+    } looks[] = {
+        {Open1, QStringLiteral("Open File"), openIcon()},
+        {Save1, QStringLiteral("Save to file"), saveIcon()},
+        {Print1, QStringLiteral("Print"), printIcon()},
+        {LoadData1, QStringLiteral("Data Logger"), dataLoggerIcon()},
+        {OutputToGraph1, QStringLiteral("Output Tabular to graph"), outputToGraphIcon()},
+        {Run1, QStringLiteral("Start Graphing Real Time Data"), runIcon()},
+        {Stop1, QStringLiteral("Stop Graphing Real Time Data"), stopIcon()},
+        {Contents1, QStringLiteral("Help"), helpIcon()},
+    };
+    for (const auto& look : looks) {
+        look.action->setToolTip(look.hint);
+        look.action->setIcon(look.icon);
+        look.action->setIconVisibleInMenu(false);
+    }
+
+    SpeedButton1 = addToolButton("SpeedButton1", 4, Open1);
+    SpeedButton2 = addToolButton("SpeedButton2", 37, Save1);
+    btnPrint = addToolButton("btnPrint", 70, Print1);
+    btnDataLogger = addToolButton("btnDataLogger", 102, LoadData1);
+    btnOutputToGraph = addToolButton("btnOutputToGraph", 135, OutputToGraph1);
+    btnRun = addToolButton("btnRun", 169, Run1);
+    btnStop = addToolButton("btnStop", 202, Stop1);
+    SpeedButton8 = addToolButton("SpeedButton8", 235, Contents1);
+}
+
+void TfrmMain::buildStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(StatusBar1);
+    const int widths[3] = {100, 150, 50};
+    for (int i = 0; i < 3; ++i) {
+        auto* label = new QLabel(StatusBar1);
+        label->setObjectName(QStringLiteral("StatusBar1Panel%1").arg(i));
+        label->setFixedWidth(widths[i]);
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        StatusBar1->addWidget(label);
+        StatusPanels[i] = label;
+    }
+}
+
+void TfrmMain::buildTimers() {
+    MainTimer = session_->MainTimer;
+    MaxMinTimer = session_->MaxMinTimer;
+    LEQTimer = new QTimer(this);
+    LEQTimer->setObjectName(QStringLiteral("LEQTimer"));
+    LEQTimer->setInterval(40);
+    connect(LEQTimer, &QTimer::timeout, this, &TfrmMain::LEQTimerTimer);
+}
+
+void TfrmMain::bindSession() {
+    connect(session_, &MeterSession::commandStatesChanged, this, &TfrmMain::applyCommandStates);
+    connect(session_, &MeterSession::connectionChanged, this, &TfrmMain::connectionChanged);
+    connect(session_, &MeterSession::liveReading, this, &TfrmMain::showLiveReading);
+    connect(session_, &MeterSession::maxMinBlinked, this, [this](const PanelState& shown) {
+        if (TfrmPanel* panel = controlPanel()) {
+            panel->applyState(shown);
+        }
+    });
+    connect(realTime_, &RealTimeController::windowOpenChanged, RealTimeGraph1,
+            &QAction::setChecked);
+    // Graphing a table is offered only while a table window is active; the control panel and
+    // graph windows withdraw it.
+    connect(MDIClient, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub != nullptr) {
+            session_->setTableWindowActive(sub->widget() != nullptr &&
+                                           sub->widget()->property("tableWindow").toBool());
+        }
+    });
+}
+
+void TfrmMain::FormCreate() {
+    state().realTime.setRealTimeRate(static_cast<float>(readRealTimeRate(settings_)));
+}
+
+QString TfrmMain::statusText(int panel) const {
+    return panel >= 0 && panel < 3 ? StatusPanels[panel]->text() : QString();
+}
+
+void TfrmMain::setStatusText(int panel, const QString& text) {
+    if (panel >= 0 && panel < 3) {
+        StatusPanels[panel]->setText(text);
+    }
+}
+
+QMdiSubWindow* TfrmMain::addChildWindow(QWidget* widget) {
+    QMdiSubWindow* sub = MDIClient->addSubWindow(widget);
+    sub->show();
+    return sub;
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!firstShowDone_ && !event->spontaneous()) {
+        firstShowDone_ = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow() {
+    const bool connected = state().connection.MeterConnected;
+    createControlPanel();
+    controlPanel()->setNoConnectionVisible(!connected);
+    setStatusText(0, QString());
+    setStatusText(1, connected ? OnConnectionText : OffConnectionText);
+    DataLogger1->menuAction()->setVisible(true);
+    btnDataLogger->setVisible(true);
+    // Gives the windows opened so far time to settle before the meter is probed.
+    Delay(session_->clock(), 500);
+    session_->startPolling();
+    if (splash_) {
+        splash_->close();
+    }
+    realTime_->CreateRealTimeWindow();
+    if (TfrmPanel* panel = controlPanel()) {
+        const int panelWidth = panel->frameWidget()->width();
+        realTime_->PlaceBesideControlPanel(
+            QRect(panelWidth, 0, std::max(200, width() - panelWidth - 5),
+                  std::max(200, height() - Panel1->height() - StatusBar1->height() - 40)));
+    }
+    Setup1->setVisible(false);
+    if (TfrmPanel* panel = controlPanel()) {
+        state().panel = StartUpPanelState();
+        panel->applyState(state().panel);
+    }
+}
+
+TfrmPanel* TfrmMain::controlPanel() const {
+    return qobject_cast<TfrmPanel*>(windows_.panel.data());
+}
+
+void TfrmMain::createControlPanel() {
+    auto* panel = new TfrmPanel(dialogs_, [this](char code) { return session_->sendKey(code); });
+    panel->setMaxMinBusyCheck([this] { return state().maxMin.MaxMinBusy; });
+    connect(panel, &TfrmPanel::panelClosed, this, [this] {
+        session_->setPanelOpen(false);
+        ControlPanel1->setChecked(false);
+    });
+    QMdiSubWindow* sub = MDIClient->addSubWindow(panel, Qt::FramelessWindowHint);
+    sub->move(0, 0);
+    sub->show();
+    windows_.panel = panel;
+    session_->setPanelOpen(true);
+    ControlPanel1->setChecked(true);
+}
+
+void TfrmMain::restoreControlPanel() {
+    TfrmPanel* panel = controlPanel();
+    auto* sub = panel ? qobject_cast<QMdiSubWindow*>(panel->parentWidget()) : nullptr;
+    if (sub == nullptr) {
+        return;
+    }
+    // A minimized frameless panel has nothing left to click on: bring it back at its size.
+    if (sub->isMinimized() || sub->isMaximized()) {
+        sub->showNormal();
+    }
+    const QSize wanted = sub->sizeHint();
+    if (sub->width() < wanted.width() || sub->height() < wanted.height()) {
+        sub->resize(wanted);
+    }
+    sub->show();
+    MDIClient->setActiveSubWindow(sub);
+    ControlPanel1->setChecked(true);
+}
+
+void TfrmMain::applyCommandStates(const CommandStates& states) {
+    Run1->setEnabled(states.run);
+    Stop1->setEnabled(states.stop);
+    LoadData1->setEnabled(states.dataLogger);
+    DataLogger1->menuAction()->setEnabled(states.dataLogger);
+    LEQ1->setEnabled(states.leq);
+    OutputToGraph1->setEnabled(states.outputToGraph);
+}
+
+void TfrmMain::connectionChanged(bool connected) {
+    setStatusText(0, QString());
+    setStatusText(1, connected ? OnConnectionText : NoConnectionText);
+    if (TfrmPanel* panel = controlPanel()) {
+        panel->setNoConnectionVisible(!connected);
+    }
+    if (connected) {
+        DataLogger1->menuAction()->setVisible(true);
+        btnDataLogger->setVisible(true);
+    }
+}
+
+void TfrmMain::showLiveReading(const PanelState& panel) {
+    if (TfrmPanel* shown = controlPanel()) {
+        shown->applyState(panel);
+    }
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    // Every child window is asked before any of them closes: a graph with unsaved data asks
+    // whether to save it, and a refusal keeps the program open with all its windows, the
+    // control panel and a running recording included.
+    const QList<QMdiSubWindow*> children = MDIClient->subWindowList();
+    for (QMdiSubWindow* child : children) {
+        if (auto* query = dynamic_cast<CloseQuery*>(child->widget());
+            query != nullptr && !query->queryClose()) {
+            event->ignore();
+            return;
+        }
+    }
+    for (QMdiSubWindow* child : children) {
+        if (auto* query = dynamic_cast<CloseQuery*>(child->widget())) {
+            query->closeAgreed();
+        }
+        if (!child->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    writeRealTimeRate(settings_, static_cast<double>(state().realTime.RealTimeRate()));
+    session_->stopPolling();
+    LEQTimer->stop();
+    event->accept();
+}
+
+void TfrmMain::fillWindowMenu() {
+    for (QAction* action : windowListActions_) {
+        Window1->removeAction(action);
+        action->deleteLater();
+    }
+    windowListActions_.clear();
+    const QList<QMdiSubWindow*> children = MDIClient->subWindowList();
+    if (children.isEmpty()) {
+        return;
+    }
+    windowListActions_ << Window1->addSeparator();
+    int number = 1;
+    for (QMdiSubWindow* child : children) {
+        QAction* action =
+            Window1->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->windowTitle()));
+        action->setCheckable(true);
+        action->setChecked(child == MDIClient->activeSubWindow());
+        connect(action, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(child)] {
+            if (!sub) {
+                return;
+            }
+            if (controlPanel() != nullptr && sub->widget() == controlPanel()) {
+                restoreControlPanel();
+                return;
+            }
+            if (sub->isMinimized()) {
+                sub->showNormal();
+            }
+            MDIClient->setActiveSubWindow(sub);
+        });
+        windowListActions_ << action;
+    }
+}
+
+void TfrmMain::notAvailable(const QString& command) {
+    dialogs_.message(QStringLiteral("%1 is not available in this version of KOR57.").arg(command));
+}
+
+// --- File ----------------------------------------------------------------------------------
+
+void TfrmMain::Open1Click() {
+    notAvailable(QStringLiteral("Opening files"));
+}
+
+void TfrmMain::Save1Click() {
+    QMdiSubWindow* active = MDIClient->activeSubWindow();
+    if (active == nullptr || !qobject_cast<TfrmGraph*>(active->widget())) {
+        // The control panel has nothing to save.
+        return;
+    }
+    (void)SaveWindow(active->widget());
+}
+
+bool TfrmMain::SaveWindow(QWidget* window) {
+    auto* graph = qobject_cast<TfrmGraph*>(window);
+    return graph != nullptr && graph->Save();
+}
+
+void TfrmMain::Print1Click() {
+    notAvailable(QStringLiteral("Printing"));
+}
+
+void TfrmMain::PrinterSetup1Click() {
+    notAvailable(QStringLiteral("Printer Setup"));
+}
+
+void TfrmMain::Exit1Click() {
+    // Leaves through the normal close, so that every window can keep unsaved data and the
+    // real-time interval is stored.
+    close();
+}
+
+// --- Real Time -----------------------------------------------------------------------------
+
+void TfrmMain::Run1Click() {
+    realTime_->btnRunClick();
+}
+
+void TfrmMain::Stop1Click() {
+    realTime_->btnStopClick();
+}
+
+// --- Data Logger ---------------------------------------------------------------------------
+
+void TfrmMain::LoadData1Click() {
+    notAvailable(QStringLiteral("Loading data from the meter"));
+}
+
+void TfrmMain::EraseMemory1Click() {
+    notAvailable(QStringLiteral("Erasing the meter's memory"));
+}
+
+void TfrmMain::Setup1Click() {
+    notAvailable(QStringLiteral("The data logger set-up"));
+}
+
+// --- View ----------------------------------------------------------------------------------
+
+void TfrmMain::ControlPanel1Click() {
+    if (controlPanel() != nullptr) {
+        // Open already: bring it back, also from minimized.
+        restoreControlPanel();
+        return;
+    }
+    createControlPanel();
+    state().panel = ReopenedPanelState(state().panel);
+    controlPanel()->applyState(state().panel);
+    // A panel opened while no meter is there says so at once, rather than waiting for a
+    // connection to come and go again.
+    controlPanel()->setNoConnectionVisible(!state().connection.MeterConnected);
+}
+
+void TfrmMain::RealTimeGraph1Click() {
+    realTime_->RealTimeGraph1Click();
+}
+
+// --- Window --------------------------------------------------------------------------------
+
+void TfrmMain::Tile1Click() {
+    MDIClient->tileSubWindows();
+}
+
+void TfrmMain::Cascade1Click() {
+    MDIClient->cascadeSubWindows();
+}
+
+// --- Help ----------------------------------------------------------------------------------
+
+void TfrmMain::Contents1Click() {
+    // A help page that cannot be opened is not reported.
+    (void)openUrl_(QUrl::fromLocalFile(paths_.helpFile()));
+}
+
+void TfrmMain::About1Click() {
+    if (!windows_.about) {
+        windows_.about = new TfrmAbout(this);
+    }
+    windows_.about->OKButton->show();
+    dialogs_.exec(*windows_.about);
+    // The About window is freed once closed.
+    delete windows_.about.data();
+}
+
+// --- LEQ and tables ------------------------------------------------------------------------
+
+void TfrmMain::LEQ1Click() {
+    notAvailable(QStringLiteral("The LEQ measurement"));
+}
+
+void TfrmMain::btnOutputToGraphClick() {
+    notAvailable(QStringLiteral("Graphing a table"));
+}
+
+// --- Timers --------------------------------------------------------------------------------
+
+void TfrmMain::MainTimerTimer() {
+    session_->MainTimerTimer();
+}
+
+void TfrmMain::LEQTimerTimer() {
+    // The LEQ timer runs only during an LEQ measurement, which this version does not have.
+    LEQTimer->stop();
+}
+
+} // namespace kor57

@@ -1,0 +1,128 @@
+#include "files/ui/save_graph_dialog.h"
+
+#include "files/graph_file.h"
+#include "files/save_graph.h"
+#include "files/ui/scope_dialog.h"
+#include "platform/user_dialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <climits>
+#include <vector>
+
+namespace kor57 {
+
+namespace {
+// The progress window repaints and looks at its Cancel button this often while writing.
+constexpr qint64 kProgressEveryMs = 50;
+} // namespace
+
+GraphTextPoints GraphTextPointsOf(const ChartModel& chart) {
+    GraphTextPoints points;
+    if (chart.subsets() < 1) {
+        return points;
+    }
+    points.x = chart.subsetX(0);
+    points.level0 = chart.subsetY(0);
+    if (chart.subsets() == 2) {
+        points.level1 = chart.subsetY(1);
+    }
+    return points;
+}
+
+bool WriteGraphText(const ChartModel& chart, const QString& path, GraphTextSeparator separator,
+                    UserDialogs& dialogs, QWidget* parent) {
+    const qint64 points = chart.points();
+    std::optional<GraphTextRange> range;
+    {
+        TfrmScope rangeDialog(parent);
+        rangeDialog.setWindowTitle(QStringLiteral("Save File"));
+        rangeDialog.showRangeControls(points);
+        if (dialogs.exec(rangeDialog) != QDialog::Accepted) {
+            return false;
+        }
+        range = GraphTextRangeFor(rangeDialog.allSelected(), rangeDialog.fromText(),
+                                  rangeDialog.toText(), points);
+    }
+    if (!range) {
+        dialogs.message(QString::fromUtf16(InvalidIntegerMessage));
+        return false;
+    }
+
+    // The lines come from a copy of the levels: the recording and the meter's timers go on
+    // while the file is written, and may change or resize the chart's arrays meanwhile.
+    const GraphTextPoints live = GraphTextPointsOf(chart);
+    const std::vector<double> x(live.x.begin(), live.x.end());
+    const std::vector<float> level0(live.level0.begin(), live.level0.end());
+    const std::vector<float> level1(live.level1.begin(), live.level1.end());
+
+    // The progress window keeps the user's hands off the other windows until the file is
+    // written or cancelled, but lets its own Cancel button act.
+    TfrmScope progressWindow(parent);
+    progressWindow.setWindowTitle(QStringLiteral("Saving Progress"));
+    const qint64 total = std::max<qint64>(range->to - range->from + 1, 0);
+    progressWindow.showProgressControls(true, static_cast<int>(std::min<qint64>(total, INT_MAX)));
+    progressWindow.setWindowModality(Qt::ApplicationModal);
+    progressWindow.show();
+
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    GraphTextProgress progress;
+    progress.cancelRequested = progressWindow.cancelFlag();
+    progress.lineWritten = [&](qint64 lines) {
+        if (sinceRepaint.elapsed() < kProgressEveryMs && lines < total) {
+            return;
+        }
+        sinceRepaint.restart();
+        progressWindow.Progress1->setValue(static_cast<int>(std::min<qint64>(lines, INT_MAX)));
+        // Lets the Cancel button act between lines.
+        QCoreApplication::processEvents();
+    };
+    const GraphTextResult result =
+        kor57::WriteGraphText(path, {x, level0, level1}, *range, separator, progress);
+    // Hidden, not closed: closing a progress window only asks it to cancel.
+    progressWindow.hide();
+
+    if (result.outcome == GraphTextOutcome::Failed) {
+        dialogs.message(result.error);
+        return false;
+    }
+    return true;
+}
+
+bool SaveGraph(const ChartModel& chart, UserDialogs& dialogs, const QString& folder,
+               QWidget* parent) {
+    const QString chosen = dialogs.saveFileName(QString(), folder, GraphFileFilter());
+    if (chosen.isEmpty()) {
+        return false;
+    }
+    const QString path = WithDefaultGraphExtension(chosen);
+    // The file dialog asked about the name as typed; a graph file named by the extension added
+    // here may exist too.
+    if (path != chosen && QFileInfo::exists(path) &&
+        dialogs.ask(ReplaceExistingFileQuestion(path), DialogButtons::YesNo) != DialogAnswer::Yes) {
+        return false;
+    }
+    switch (GraphFileKindFor(path)) {
+    case GraphFileKind::GraphFile: {
+        QString error;
+        if (!WriteChartFile(path, chart, &error)) {
+            dialogs.message(error);
+            return false;
+        }
+        return true;
+    }
+    case GraphFileKind::TabText:
+        return WriteGraphText(chart, path, GraphTextSeparator::Tab, dialogs, parent);
+    case GraphFileKind::CommaText:
+        return WriteGraphText(chart, path, GraphTextSeparator::Comma, dialogs, parent);
+    case GraphFileKind::Unknown:
+        break;
+    }
+    dialogs.message(UnknownGraphExtensionMessage(path));
+    return false;
+}
+
+} // namespace kor57
