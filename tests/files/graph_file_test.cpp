@@ -1,5 +1,6 @@
 #include "chart/full_chart_model.h"
 #include "files/graph_file.h"
+#include "graph/graph_statistics.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,33 @@ protected:
     }
     QTemporaryDir dir_;
 };
+
+TEST_F(GraphFile, AGraphSavedBeforeItsSlotsFilledKeepsItsStatisticsWhenOpened) {
+    // A real-time graph saved early holds empty slots after its samples; averaging them would
+    // give a level near 9999 dB. Opened from the file, the empty slots stay out of the levels.
+    ChartModel saved;
+    saved.setSubsets(1);
+    saved.setPoints(5);
+    const float levels[] = {60.0f, 80.0f, 70.0f, GraphNullLevel, GraphNullLevel};
+    for (int i = 0; i < 5; ++i) {
+        saved.setXDataII(0, i, 45000.0 + i / 86400.0);
+        saved.setYData(0, i, levels[i]);
+    }
+    ASSERT_TRUE(WriteChartFile(path("early.ghf"), saved));
+    ChartModel opened;
+    ASSERT_TRUE(ReadChartFile(path("early.ghf"), opened));
+    std::vector<DateTime> x;
+    std::vector<float> y;
+    for (int i = 0; i < opened.points(); ++i) {
+        x.push_back(opened.xDataII(0, i));
+        y.push_back(opened.yData(0, i));
+    }
+    const GraphStatistics stats = ComputeGraphStatistics(x, y);
+    EXPECT_EQ(stats.txtDataNo, "5");
+    EXPECT_EQ(stats.txtAvgAll, "70.0");
+    EXPECT_EQ(stats.txtMax, "80.0");
+    EXPECT_EQ(stats.txtMin, "60.0");
+}
 
 TEST_F(GraphFile, RoundTripsEveryFieldBehindALengthPrefix) {
     const ChartModel original = test::fullChartModel();
