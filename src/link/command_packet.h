@@ -25,9 +25,7 @@ struct CommandPacket {
         bytes[CommandByte::End] = CommandEnd;
     }
     // Bytes 2 to 4: a 24-bit memory address, most significant byte first.
-    void setAddress(quint32 address) {
-        writeBigEndian24(bytes, CommandByte::Address, address);
-    }
+    void setAddress(quint32 address) { writeBigEndian24(bytes, CommandByte::Address, address); }
     // Byte 5: the poll sequence number or the data byte.
     void setDataByte(quint8 value) { bytes[CommandByte::Data] = value; }
 
@@ -50,9 +48,10 @@ struct ReplyBuffer {
 };
 
 // The erase command and the information command, sent as they stand.
-constexpr CommandPacket EraseWord{{CommandStart, MeterCommand::Erase, 'r', 'a', 's', 'e', CommandEnd}};
-constexpr CommandPacket InfoWord{{CommandStart, MeterCommand::Information, 0x00, 0x00, 0x00, 0x00,
-                                  CommandEnd}};
+constexpr CommandPacket EraseWord{
+    {CommandStart, MeterCommand::Erase, 'r', 'a', 's', 'e', CommandEnd}};
+constexpr CommandPacket InfoWord{
+    {CommandStart, MeterCommand::Information, 0x00, 0x00, 0x00, 0x00, CommandEnd}};
 
 // The packets and buffers the program keeps for its whole run, and the live poll's counter.
 //

@@ -52,9 +52,9 @@ constexpr int MaxRecordInterval = 60; // a larger interval byte is read as 2 s
 constexpr int FallbackInterval = 2;
 
 // Mode byte bits (the same layout as the set's flags in the data set store).
-constexpr quint8 ModeFast = 0x01;       // time response: 1 FAST, 0 SLOW
-constexpr quint8 ModeWeightingA = 0x02; // frequency weighting: 1 A, 0 C
-constexpr quint8 ModeRangeMask = 0x0C;  // 0x00 30-90, 0x04 50-110, 0x08 70-130, 0x0C 30-130
+constexpr quint8 ModeFast = 0x01;        // time response: 1 FAST, 0 SLOW
+constexpr quint8 ModeWeightingA = 0x02;  // frequency weighting: 1 A, 0 C
+constexpr quint8 ModeRangeMask = 0x0C;   // 0x00 30-90, 0x04 50-110, 0x08 70-130, 0x0C 30-130
 constexpr quint8 ModeRangeLow = 0x00;    // 30-90 dB
 constexpr quint8 ModeRangeMiddle = 0x04; // 50-110 dB
 constexpr quint8 ModeRangeHigh = 0x08;   // 70-130 dB

@@ -90,7 +90,7 @@ qint64 SimulatedLogger::lastAddress() const {
 
 int SimulatedLogger::samplingInterval(quint8 setting) {
     return setting >= 1 && setting <= MaxRecordingIntervalSeconds ? setting
-                                                                    : image::FallbackInterval;
+                                                                  : image::FallbackInterval;
 }
 
 bool SimulatedLogger::fits(qint64 recordStart, qint64 samples) const {

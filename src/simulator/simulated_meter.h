@@ -23,7 +23,7 @@ struct SimulatedMeterState {
     quint8 maxMinDisplay = MaxMinDisplay::Off;
     int heldMaxTenths = 0;
     int heldMinTenths = 0;
-    bool recording = false; // a data set is being recorded
+    bool recording = false;            // a data set is being recorded
     double meterClockOffsetDays = 0.0; // the meter's clock relative to the computer's
 };
 
@@ -99,8 +99,8 @@ private:
     qint64 nextSampleTickMs_ = 0; // when the set being recorded takes its next sample
     qint64 sampleIntervalMs_ = 0;
 
-    qint64 nextBlock_ = -1;    // the block the next "p" answers; -1 outside a transfer
-    qint64 blocksAsked_ = 0;   // "p" commands of this transfer
+    qint64 nextBlock_ = -1;  // the block the next "p" answers; -1 outside a transfer
+    qint64 blocksAsked_ = 0; // "p" commands of this transfer
 };
 
 // Builds the simulated meter from the text after "--simulate=". On a bad option returns null
