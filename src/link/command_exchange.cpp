@@ -1,5 +1,6 @@
 #include "link/command_exchange.h"
 
+#include "link/memory_image_layout.h"
 #include "platform/date_time.h"
 
 #include <algorithm>
@@ -26,11 +27,14 @@ bool replyAccepted(const ReplyBuffer& reply, const CommandPacket& packet, ReplyC
     case ReplyCheck::None:
         return true;
     case ReplyCheck::EchoCodeBytes:
-        return reply[0] == packet[0] && reply[1] == packet[1];
+        return std::equal(packet.bytes.begin(), packet.bytes.begin() + CodeEchoLength,
+                          reply.bytes.begin());
     case ReplyCheck::EchoCommand:
-        return std::equal(packet.bytes.begin(), packet.bytes.end(), reply.bytes.begin());
+        return std::equal(packet.bytes.begin(), packet.bytes.begin() + CommandEchoLength,
+                          reply.bytes.begin());
     case ReplyCheck::DownloadHeader:
-        return reply[0] == 0x04 && reply[31] == 0x05;
+        return reply[image::HeaderTagPos] == image::HeaderTag &&
+               reply[image::HeaderEndTagPos] == image::HeaderEndTag;
     }
     return false;
 }
@@ -54,11 +58,6 @@ int commandOnOpenDevice(MeterDevice& device, const CommandPacket& packet, ReplyB
     return replyAccepted(reply, packet, steps.check) ? 0 : codes.reply;
 }
 
-quint8 toBcd(int value) {
-    value = std::clamp(value, 0, 99);
-    return static_cast<quint8>(((value / 10) << 4) | (value % 10));
-}
-
 // Generic codes for the exchanges that report only success or failure.
 constexpr ExchangeCodes PassFail{1, 1, 1, 1, 1};
 
@@ -77,11 +76,14 @@ int RunExchange(MeterDevice& device, const CommandPacket& packet, ReplyBuffer& r
 }
 
 bool HasMeterModelCode(const ReplyBuffer& reply) {
-    return reply[23] == 'V' && reply[24] == 'K' && reply[25] == 'T';
+    return std::equal(reply.bytes.begin() + ProbeReply::ModelCode,
+                      reply.bytes.begin() + ProbeReply::ModelCode + ProbeReply::ModelCodeLength,
+                      ProbeReply::MeterModelCode);
 }
 
 bool IsLiveReplyFramed(const ReplyBuffer& reply) {
-    return reply[0] == 0x02 && reply[31] == 0x03;
+    return reply[LiveReply::Start] == LiveReply::FrameStart &&
+           reply[LiveReply::End] == LiveReply::FrameEnd;
 }
 
 bool ProbeMeter(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply) {
@@ -108,7 +110,7 @@ bool PollMeter(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply,
     device.flushInput();
     reply.bytes.fill(0x00);
     const bool replied = device.read(reply.view()) == 0;
-    if (reply[30] != pollSequence) {
+    if (reply[LiveReply::Sequence] != pollSequence) {
         // The reply answers another request: tell the meter to drop what it was doing.
         packet.setCommand(MeterCommand::Abandon);
         device.writeCommand(packet.view());
@@ -179,13 +181,13 @@ void FillClockBlock(ReplyBuffer& clockBlock, DateTime localNow) {
     const QDateTime when = fromDateTime(localNow);
     const QDate date = when.date();
     const QTime time = when.time();
-    clockBlock.bytes[0] = toBcd(time.second());
-    clockBlock.bytes[1] = toBcd(time.minute());
-    clockBlock.bytes[2] = toBcd(time.hour());
-    clockBlock.bytes[3] = toBcd(date.day());
-    clockBlock.bytes[4] = toBcd(date.month());
-    clockBlock.bytes[6] = toBcd(((date.year() % 100) + 100) % 100);
-    clockBlock.bytes[7] = 0x00;
+    clockBlock.bytes[ClockBlockByte::Second] = toBcd(time.second());
+    clockBlock.bytes[ClockBlockByte::Minute] = toBcd(time.minute());
+    clockBlock.bytes[ClockBlockByte::Hour] = toBcd(time.hour());
+    clockBlock.bytes[ClockBlockByte::Day] = toBcd(date.day());
+    clockBlock.bytes[ClockBlockByte::Month] = toBcd(date.month());
+    clockBlock.bytes[ClockBlockByte::Year] = toBcd(((date.year() % 100) + 100) % 100);
+    clockBlock.bytes[ClockBlockByte::Terminator] = 0x00;
 }
 
 int SetClockExchange(MeterDevice& device, CommandPacket& packet, ReplyBuffer& clockBlock,
@@ -195,8 +197,8 @@ int SetClockExchange(MeterDevice& device, CommandPacket& packet, ReplyBuffer& cl
         return status;
     }
     packet.setCommand(MeterCommand::ClockSet);
-    packet.bytes[2] = 0x63; // 'c'
-    packet.bytes[3] = 0x00;
+    packet.bytes[CommandByte::Address] = ClockSetParameter;
+    packet.bytes[CommandByte::Address + 1] = 0x00;
     if (device.writeCommand(packet.view()) != 0) {
         return codes.write;
     }
@@ -215,7 +217,7 @@ int SetRecordingIntervalExchange(MeterDevice& device, CommandPacket& packet, Rep
         device.close();
         return status;
     };
-    if (seconds < 0 || seconds > 60) {
+    if (seconds < 0 || seconds > MaxRecordingIntervalSeconds) {
         return finish(StatusCode::IntervalInvalidInput);
     }
     if (const int status = beginExchange(device, ExchangeTimeoutMs, codes); status != 0) {
@@ -228,12 +230,12 @@ int SetRecordingIntervalExchange(MeterDevice& device, CommandPacket& packet, Rep
                               .check = ReplyCheck::EchoCodeBytes,
                               .closeAtEnd = false};
     packet.setCommand(MeterCommand::MemoryWrite);
-    packet.setAddress(0x0E);
+    packet.setAddress(image::IntervalHighPos);
     packet.setDataByte(0x00);
     if (const int status = commandOnOpenDevice(device, packet, reply, steps, codes); status != 0) {
         return finish(status);
     }
-    packet.setAddress(0x0F);
+    packet.setAddress(image::IntervalPos);
     packet.setDataByte(static_cast<quint8>(seconds));
     const ExchangeCodes second{codes.open, codes.timeouts, StatusCode::IntervalSecondWriteFailed,
                                StatusCode::IntervalSecondReadFailed, codes.reply};
@@ -292,7 +294,7 @@ int ReadMemoryByteExchange(MeterDevice& device, CommandPacket& packet, ReplyBuff
         device.close();
     }
     if (status == 0) {
-        value = reply[6];
+        value = reply[MemoryReadValue];
     }
     return status;
 }

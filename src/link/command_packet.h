@@ -1,36 +1,13 @@
 #pragma once
 
 #include "link/meter_device.h"
+#include "link/meter_protocol.h"
 
 #include <QtGlobal>
 #include <array>
 #include <span>
 
 namespace kor57 {
-
-// Command codes, the second byte of every command sent to the meter.
-namespace MeterCommand {
-constexpr quint8 Probe = 'K';         // identify the meter (model code in the reply)
-constexpr quint8 LiveReading = 'A';   // the live reading
-constexpr quint8 Abandon = 'Q';       // abandon the exchange in progress
-constexpr quint8 KeyRec = 'R';        // REC key
-constexpr quint8 KeyLevel = 'L';      // LEVEL (range) key
-constexpr quint8 KeyMaxMin = 'M';     // MAX/MIN key, single press
-constexpr quint8 KeyMaxMinOff = 'N';  // MAX/MIN cancel
-constexpr quint8 KeyWeighting = 'C';  // A/C frequency weighting key
-constexpr quint8 KeyResponse = 'F';   // FAST/SLOW time weighting key
-constexpr quint8 DownloadStart = 'P'; // first block of the logger memory
-constexpr quint8 DownloadNext = 'p';  // next block of the logger memory
-constexpr quint8 DownloadEnd = 'q';   // end of the memory transfer
-constexpr quint8 ClockSet = 't';      // set the meter clock; the clock block follows
-constexpr quint8 MemoryWrite = 'W';   // write one memory byte
-constexpr quint8 MemoryRead = 'r';    // read one memory byte
-constexpr quint8 Information = 'Y';   // meter information
-constexpr quint8 Erase = 'e';         // erase the logger memory
-} // namespace MeterCommand
-
-constexpr quint8 CommandStart = 0x02;
-constexpr quint8 CommandEnd = 0x03;
 
 // One 7-byte command: 0x02, the command code, three parameter bytes (a memory address, most
 // significant byte first), a sequence or data byte, 0x03.
@@ -43,18 +20,14 @@ struct CommandPacket {
 
     // Sets bytes 0, 1 and 6; bytes 2 to 5 are left as they are.
     void setCommand(quint8 code) {
-        bytes[0] = CommandStart;
-        bytes[1] = code;
-        bytes[6] = CommandEnd;
+        bytes[CommandByte::Start] = CommandStart;
+        bytes[CommandByte::Code] = code;
+        bytes[CommandByte::End] = CommandEnd;
     }
     // Bytes 2 to 4: a 24-bit memory address, most significant byte first.
-    void setAddress(quint32 address) {
-        bytes[2] = static_cast<quint8>(address >> 16);
-        bytes[3] = static_cast<quint8>(address >> 8);
-        bytes[4] = static_cast<quint8>(address);
-    }
+    void setAddress(quint32 address) { writeBigEndian24(bytes, CommandByte::Address, address); }
     // Byte 5: the poll sequence number or the data byte.
-    void setDataByte(quint8 value) { bytes[5] = value; }
+    void setDataByte(quint8 value) { bytes[CommandByte::Data] = value; }
 
     quint8 operator[](int index) const { return bytes[static_cast<std::size_t>(index)]; }
     std::span<const quint8> view() const { return bytes; }
@@ -75,8 +48,10 @@ struct ReplyBuffer {
 };
 
 // The erase command and the information command, sent as they stand.
-constexpr CommandPacket EraseWord{{0x02, 0x65, 0x72, 0x61, 0x73, 0x65, 0x03}}; // "erase"
-constexpr CommandPacket InfoWord{{0x02, 0x59, 0x00, 0x00, 0x00, 0x00, 0x03}};
+constexpr CommandPacket EraseWord{
+    {CommandStart, MeterCommand::Erase, 'r', 'a', 's', 'e', CommandEnd}};
+constexpr CommandPacket InfoWord{
+    {CommandStart, MeterCommand::Information, 0x00, 0x00, 0x00, 0x00, CommandEnd}};
 
 // The packets and buffers the program keeps for its whole run, and the live poll's counter.
 //

@@ -5,8 +5,9 @@
 // image and the simulated meter's logger memory are both written against this one header, so
 // that the two cannot drift apart. All multi-byte integers are big-endian.
 
+#include "link/meter_protocol.h"
+
 #include <QtGlobal>
-#include <optional>
 
 namespace kor57::image {
 
@@ -23,6 +24,9 @@ constexpr int LastAddressPos = 11;  // the last byte in use, 24 bits
 constexpr int HeaderEndTagPos = 31; // 5 in an image received from the meter
 constexpr quint8 HeaderEndTag = 5;
 constexpr int MaxDataSets = 4000; // more sets than this is not an image the program takes
+// The meter keeps its records at positions 256 .. LoggerEnd; the memory above is its own.
+// (0x1F500 - LastAddress) / 2 is what the meter reports as free sample places.
+constexpr int LoggerEnd = 0x1F4FF;
 // The meter's recording interval setting lives in the memory too (bytes 0x0E and 0x0F).
 constexpr int IntervalHighPos = 0x0E;
 constexpr int IntervalPos = 0x0F;
@@ -48,9 +52,13 @@ constexpr int MaxRecordInterval = 60; // a larger interval byte is read as 2 s
 constexpr int FallbackInterval = 2;
 
 // Mode byte bits (the same layout as the set's flags in the data set store).
-constexpr quint8 ModeFast = 0x01;       // time response: 1 FAST, 0 SLOW
-constexpr quint8 ModeWeightingA = 0x02; // frequency weighting: 1 A, 0 C
-constexpr quint8 ModeRangeMask = 0x0C;  // 0x00 30-90, 0x04 50-110, 0x08 70-130, 0x0C 30-130
+constexpr quint8 ModeFast = 0x01;        // time response: 1 FAST, 0 SLOW
+constexpr quint8 ModeWeightingA = 0x02;  // frequency weighting: 1 A, 0 C
+constexpr quint8 ModeRangeMask = 0x0C;   // 0x00 30-90, 0x04 50-110, 0x08 70-130, 0x0C 30-130
+constexpr quint8 ModeRangeLow = 0x00;    // 30-90 dB
+constexpr quint8 ModeRangeMiddle = 0x04; // 50-110 dB
+constexpr quint8 ModeRangeHigh = 0x08;   // 70-130 dB
+constexpr quint8 ModeRangeWide = 0x0C;   // 30-130 dB
 
 // --- samples ----------------------------------------------------------------------------------
 // A sample is a 12-bit level in tenths of a dB: the low four bits of the first byte are bits
@@ -69,20 +77,9 @@ constexpr int MinValidTenths = 200;
 constexpr int MaxValidTenths = 1400;
 
 // --- BCD --------------------------------------------------------------------------------------
-// A byte written as two hexadecimal digits and read as a decimal number: 0x23 is 23. A byte
-// with a digit A..F has no value.
-constexpr std::optional<int> fromBcd(quint8 byte) {
-    const int high = byte >> 4;
-    const int low = byte & 0x0F;
-    if (high > 9 || low > 9) {
-        return std::nullopt;
-    }
-    return high * 10 + low;
-}
-// 0..99 as two BCD digits.
-constexpr quint8 toBcd(int value) {
-    return static_cast<quint8>(((value / 10) % 10) << 4 | (value % 10));
-}
+// The record's date and time are BCD like every clock byte of the meter (meter_protocol.h).
+using kor57::fromBcd;
+using kor57::toBcd;
 
 // --- transfer size ----------------------------------------------------------------------------
 // The bytes a download fetches for a given last address: LastAddress + 1, the whole memory

@@ -15,6 +15,8 @@ constexpr double LowFrequencySettleS = 120.0;
 constexpr double FlutterSpreadDb = 0.6; // the fine grain of a live signal
 constexpr double FlutterSettleS = 0.3;
 constexpr double EventsPerSecond = 1.0 / 12.0;
+constexpr double FastTimeConstantS = 0.125;
+constexpr double SlowTimeConstantS = 1.0;
 
 double energyOf(double db) {
     return std::pow(10.0, db / 10.0);
@@ -104,6 +106,30 @@ void RoomSound::step(double dt) {
         energyA_ += energyOf(db);
         energyC_ += energyOf(db + event.lowFrequencyDb);
     }
+}
+
+WeightedLevels::WeightedLevels(const RoomSound& sound)
+    : aFast_(sound.energyA()), aSlow_(sound.energyA()), cFast_(sound.energyC()),
+      cSlow_(sound.energyC()) {}
+
+void WeightedLevels::follow(const RoomSound& sound, double dtSeconds) {
+    const double fast = 1.0 - std::exp(-dtSeconds / FastTimeConstantS);
+    const double slow = 1.0 - std::exp(-dtSeconds / SlowTimeConstantS);
+    aFast_ += (sound.energyA() - aFast_) * fast;
+    aSlow_ += (sound.energyA() - aSlow_) * slow;
+    cFast_ += (sound.energyC() - cFast_) * fast;
+    cSlow_ += (sound.energyC() - cSlow_) * slow;
+}
+
+double WeightedLevels::energy(bool aWeighting, bool fast) const {
+    return aWeighting ? (fast ? aFast_ : aSlow_) : (fast ? cFast_ : cSlow_);
+}
+
+int levelTenths(double energy) {
+    if (energy <= 0.0) {
+        return 0;
+    }
+    return static_cast<int>(std::lround(100.0 * std::log10(energy)));
 }
 
 } // namespace kor57

@@ -50,4 +50,24 @@ private:
     int eventsStarted_ = 0;
 };
 
+// What a sound level meter makes of the sound: the A and C weighted energies, each averaged
+// with the FAST (125 ms) and the SLOW (1 s) time constant.
+class WeightedLevels {
+public:
+    explicit WeightedLevels(const RoomSound& sound);
+
+    // Follows the sound over a step of dtSeconds (the sound already stepped).
+    void follow(const RoomSound& sound, double dtSeconds);
+    double energy(bool aWeighting, bool fast) const;
+
+private:
+    double aFast_;
+    double aSlow_;
+    double cFast_;
+    double cSlow_;
+};
+
+// The level of an energy in tenths of a dB (0 for no energy at all).
+int levelTenths(double energy);
+
 } // namespace kor57

@@ -13,119 +13,89 @@ namespace {
 constexpr qint64 SoundStepMs = 25;
 // After a long pause (a suspended program) only the last minute of sound is played through.
 constexpr qint64 MaxCatchUpMs = 60'000;
-constexpr double FastTimeConstantS = 0.125;
-constexpr double SlowTimeConstantS = 1.0;
-
-quint8 toBcd(int value) {
-    value = std::clamp(value, 0, 99);
-    return static_cast<quint8>(((value / 10) << 4) | (value % 10));
-}
 
 void putLevel(ReplyBuffer& reply, int offset, int tenths) {
-    const auto value = static_cast<quint16>(std::clamp(tenths, 0, 0xFFFF));
-    reply.bytes[static_cast<std::size_t>(offset)] = static_cast<quint8>(value >> 8);
-    reply.bytes[static_cast<std::size_t>(offset + 1)] = static_cast<quint8>(value);
-}
-
-int tenthsOf(double energy) {
-    if (energy <= 0.0) {
-        return 0;
-    }
-    return static_cast<int>(std::lround(100.0 * std::log10(energy)));
+    writeBigEndian16(reply.bytes, offset, std::clamp(tenths, 0, 0xFFFF));
 }
 } // namespace
 
 SimulatedMeter::SimulatedMeter(Clock& clock, SimulatorOptions options)
     : clock_(clock), options_(std::move(options)), sound_(options_.seed),
-      faultRandom_(options_.seed ^ 0x9E3779B9u) {
-    if (options_.memoryFull) {
-        logger_.usedSamples = SimulatedLogger::CapacitySamples;
-    }
+      faultRandom_(options_.seed ^ 0x9E3779B9u), levels_(sound_) {
+    logger_.setIntervalSetting(options_.recordingInterval);
+    RecordDemoSets(logger_, meterNow(), options_.seed, options_.demoSets, options_.memoryFull);
 }
 
-int SimulatedMeter::rangeLowTenths(quint8 range) {
-    switch (range) {
-    case MeterRange::Middle:
-        return 500;
-    case MeterRange::High:
-        return 700;
-    default:
-        return 300;
-    }
-}
-
-int SimulatedMeter::rangeHighTenths(quint8 range) {
-    switch (range) {
-    case MeterRange::Low:
-        return 900;
-    case MeterRange::Middle:
-        return 1100;
-    default:
-        return 1300;
-    }
+DateTime SimulatedMeter::meterNow() const {
+    return clock_.now() + state_.meterClockOffsetDays;
 }
 
 void SimulatedMeter::advanceTo(qint64 tickMs) {
     if (!started_) {
         started_ = true;
-        lastTickMs_ = tickMs;
-        energyAFast_ = energyASlow_ = sound_.energyA();
-        energyCFast_ = energyCSlow_ = sound_.energyC();
+        soundTickMs_ = tickMs;
+        levels_ = WeightedLevels(sound_);
         return;
     }
-    qint64 elapsed = tickMs - lastTickMs_;
-    lastTickMs_ = tickMs;
-    if (elapsed <= 0) {
-        return;
+    if (tickMs - soundTickMs_ > MaxCatchUpMs) {
+        // The pause is not played through: samples due in it hold the level as it was.
+        soundTickMs_ = tickMs - MaxCatchUpMs;
+        takeDueSamples(soundTickMs_);
     }
-
-    // The logger takes one sample per interval while recording, until its memory is full.
-    if (state_.recording) {
-        logger_.recordedMs += elapsed;
-        const qint64 intervalMs = std::max(1, logger_.intervalSeconds) * 1000LL;
-        const qint64 samples = logger_.recordedMs / intervalMs;
-        logger_.recordedMs %= intervalMs;
-        logger_.usedSamples =
-            std::min(SimulatedLogger::CapacitySamples, logger_.usedSamples + samples);
-        if (logger_.full()) {
-            state_.recording = false;
-        }
-    }
-
-    elapsed = std::min(elapsed, MaxCatchUpMs) + residualMs_;
-    const qint64 steps = elapsed / SoundStepMs;
-    residualMs_ = elapsed % SoundStepMs;
     const double dt = SoundStepMs / 1000.0;
-    const double fast = 1.0 - std::exp(-dt / FastTimeConstantS);
-    const double slow = 1.0 - std::exp(-dt / SlowTimeConstantS);
-    for (qint64 i = 0; i < steps; ++i) {
+    while (soundTickMs_ + SoundStepMs <= tickMs) {
         sound_.step(dt);
-        energyAFast_ += (sound_.energyA() - energyAFast_) * fast;
-        energyASlow_ += (sound_.energyA() - energyASlow_) * slow;
-        energyCFast_ += (sound_.energyC() - energyCFast_) * fast;
-        energyCSlow_ += (sound_.energyC() - energyCSlow_) * slow;
+        levels_.follow(sound_, dt);
+        soundTickMs_ += SoundStepMs;
         if (state_.maxMinOn) {
             const int level = currentTenths();
             state_.heldMaxTenths = std::max(state_.heldMaxTenths, level);
             state_.heldMinTenths = std::min(state_.heldMinTenths, level);
         }
+        takeDueSamples(soundTickMs_);
     }
 }
 
+void SimulatedMeter::takeDueSamples(qint64 tickMs) {
+    while (state_.recording && nextSampleTickMs_ <= tickMs) {
+        if (!logger_.appendSample(currentTenths())) {
+            stopRecording(); // the memory is full
+            return;
+        }
+        nextSampleTickMs_ += sampleIntervalMs_;
+    }
+}
+
+void SimulatedMeter::startRecording() {
+    const int interval = SimulatedLogger::samplingInterval(logger_.intervalSetting());
+    if (!logger_.startRecord(meterNow(), interval,
+                             RecordMode(state_.fast, state_.aWeighting, state_.range))) {
+        return; // the memory is full
+    }
+    state_.recording = true;
+    sampleIntervalMs_ = interval * 1000LL;
+    nextSampleTickMs_ = soundTickMs_; // the first sample is the level at the press
+    takeDueSamples(soundTickMs_);
+}
+
+void SimulatedMeter::stopRecording() {
+    logger_.closeRecord();
+    state_.recording = false;
+}
+
 double SimulatedMeter::selectedEnergy() const {
-    return state_.aWeighting ? (state_.fast ? energyAFast_ : energyASlow_)
-                             : (state_.fast ? energyCFast_ : energyCSlow_);
+    return levels_.energy(state_.aWeighting, state_.fast);
 }
 
 int SimulatedMeter::currentTenths() const {
     // What the meter shows: the measured level held within the range's limits.
-    return std::clamp(tenthsOf(selectedEnergy()), rangeLowTenths(state_.range),
-                      rangeHighTenths(state_.range));
+    return std::clamp(levelTenths(selectedEnergy()), MeterRange::lowTenths(state_.range),
+                      MeterRange::highTenths(state_.range));
 }
 
 int SimulatedMeter::measuredTenths() {
     advanceTo(clock_.tickMs());
-    return tenthsOf(selectedEnergy());
+    return levelTenths(selectedEnergy());
 }
 
 int SimulatedMeter::close() {
@@ -209,7 +179,10 @@ int SimulatedMeter::writeCommand(std::span<const quint8> command) {
     }
     CommandPacket packet;
     std::copy(command.begin(), command.end(), packet.bytes.begin());
-    if (packet[0] != CommandStart || packet[6] != CommandEnd) {
+    if (packet[CommandByte::Code] == options_.failWriteCode) {
+        return 1; // the fault: this command never reaches the meter
+    }
+    if (packet[CommandByte::Start] != CommandStart || packet[CommandByte::End] != CommandEnd) {
         return 0; // written, but the meter ignores a malformed command
     }
     if (pendingReply_) {
@@ -230,7 +203,7 @@ int SimulatedMeter::writeData(std::span<const quint8> block) {
 
 void SimulatedMeter::handleCommand(const CommandPacket& packet) {
     advanceTo(clock_.tickMs());
-    switch (packet[1]) {
+    switch (packet[CommandByte::Code]) {
     case MeterCommand::Probe:
         pendingReply_ = probeReply(packet);
         break;
@@ -240,6 +213,12 @@ void SimulatedMeter::handleCommand(const CommandPacket& packet) {
     case MeterCommand::Abandon:
         pendingReply_.reset(); // whatever was under way is dropped
         staleReply_.reset();
+        nextBlock_ = -1;
+        break;
+    case MeterCommand::DownloadStart:
+    case MeterCommand::DownloadNext:
+    case MeterCommand::DownloadEnd:
+        downloadBlock(packet[CommandByte::Code]);
         break;
     case MeterCommand::KeyRec:
     case MeterCommand::KeyLevel:
@@ -247,22 +226,59 @@ void SimulatedMeter::handleCommand(const CommandPacket& packet) {
     case MeterCommand::KeyMaxMinOff:
     case MeterCommand::KeyWeighting:
     case MeterCommand::KeyResponse:
-        pressKey(packet[1]);
+        pressKey(packet[CommandByte::Code]);
         break;
     default:
-        // Memory transfer, clock, memory bytes, information and erase are not answered yet:
-        // the read that follows times out.
+        // Clock, memory bytes, information and erase are not answered yet: the read that
+        // follows times out.
+        break;
+    }
+}
+
+void SimulatedMeter::downloadBlock(quint8 code) {
+    switch (code) {
+    case MeterCommand::DownloadStart: {
+        ReplyBuffer first = logger_.block(0);
+        if (options_.badFirstBlock) {
+            first.bytes[image::HeaderTagPos] = 0x00;
+            first.bytes[image::HeaderEndTagPos] = 0x00;
+        }
+        pendingReply_ = first;
+        nextBlock_ = 1;
+        blocksAsked_ = 0;
+        break;
+    }
+    case MeterCommand::DownloadNext:
+        if (nextBlock_ < 0) {
+            break; // no transfer under way: nothing to answer
+        }
+        ++blocksAsked_;
+        if (blocksAsked_ != options_.failAtBlock) {
+            pendingReply_ = logger_.block(nextBlock_);
+        }
+        ++nextBlock_;
+        break;
+    default:
+        nextBlock_ = -1;
         break;
     }
 }
 
 void SimulatedMeter::pressKey(quint8 code) {
+    // The mode of a data set is fixed while it is recorded.
+    const bool modeLocked = state_.recording;
     switch (code) {
     case MeterCommand::KeyRec:
-        state_.recording = !state_.recording && !logger_.full();
-        logger_.recordedMs = 0;
+        if (state_.recording) {
+            stopRecording();
+        } else {
+            startRecording();
+        }
         break;
     case MeterCommand::KeyLevel:
+        if (modeLocked) {
+            break;
+        }
         switch (state_.range) {
         case MeterRange::Low:
             state_.range = MeterRange::Middle;
@@ -296,10 +312,10 @@ void SimulatedMeter::pressKey(quint8 code) {
         state_.maxMinDisplay = MaxMinDisplay::Off;
         break;
     case MeterCommand::KeyWeighting:
-        state_.aWeighting = !state_.aWeighting;
+        state_.aWeighting = modeLocked ? state_.aWeighting : !state_.aWeighting;
         break;
     case MeterCommand::KeyResponse:
-        state_.fast = !state_.fast;
+        state_.fast = modeLocked ? state_.fast : !state_.fast;
         break;
     default:
         break;
@@ -307,11 +323,11 @@ void SimulatedMeter::pressKey(quint8 code) {
 }
 
 void SimulatedMeter::frame(ReplyBuffer& reply) const {
-    reply.bytes[0] = 0x02;
-    reply.bytes[31] = 0x03;
+    reply.bytes[LiveReply::Start] = LiveReply::FrameStart;
+    reply.bytes[LiveReply::End] = LiveReply::FrameEnd;
     if (options_.corruptFraming) {
-        reply.bytes[0] = 0x00;
-        reply.bytes[31] = 0xFF;
+        reply.bytes[LiveReply::Start] = 0x00;
+        reply.bytes[LiveReply::End] = 0xFF;
     }
 }
 
@@ -319,8 +335,9 @@ ReplyBuffer SimulatedMeter::probeReply(const CommandPacket& packet) const {
     ReplyBuffer reply;
     std::copy(packet.bytes.begin(), packet.bytes.end(), reply.bytes.begin());
     const QByteArray& model = options_.modelCode;
-    for (int i = 0; i < 3 && i < model.size(); ++i) {
-        reply.bytes[static_cast<std::size_t>(23 + i)] = static_cast<quint8>(model[i]);
+    for (int i = 0; i < ProbeReply::ModelCodeLength && i < model.size(); ++i) {
+        reply.bytes[static_cast<std::size_t>(ProbeReply::ModelCode + i)] =
+            static_cast<quint8>(model[i]);
     }
     frame(reply);
     return reply;
@@ -328,7 +345,7 @@ ReplyBuffer SimulatedMeter::probeReply(const CommandPacket& packet) const {
 
 ReplyBuffer SimulatedMeter::liveReply(const CommandPacket& packet) {
     ReplyBuffer reply;
-    const int measured = tenthsOf(selectedEnergy());
+    const int measured = levelTenths(selectedEnergy());
     quint8 status = 0;
     if (state_.recording) {
         status |= LiveStatus::Recording;
@@ -342,29 +359,29 @@ ReplyBuffer SimulatedMeter::liveReply(const CommandPacket& packet) {
     if (state_.fast) {
         status |= LiveStatus::Fast;
     }
-    if (measured < rangeLowTenths(state_.range)) {
+    if (measured < MeterRange::lowTenths(state_.range)) {
         status |= LiveStatus::Under;
     }
-    if (measured > rangeHighTenths(state_.range)) {
+    if (measured > MeterRange::highTenths(state_.range)) {
         status |= LiveStatus::Over;
     }
-    reply.bytes[1] = status;
-    reply.bytes[2] = logger_.full() ? LiveStatus::MemoryFull : 0x00;
-    reply.bytes[3] = state_.range;
-    reply.bytes[4] = state_.maxMinDisplay;
-    putLevel(reply, 5, currentTenths());
-    putLevel(reply, 11, state_.maxMinOn ? state_.heldMaxTenths : currentTenths());
-    putLevel(reply, 13, state_.maxMinOn ? state_.heldMinTenths : currentTenths());
+    reply.bytes[LiveReply::Status] = status;
+    reply.bytes[LiveReply::Memory] = logger_.full() ? LiveStatus::MemoryFull : 0x00;
+    reply.bytes[LiveReply::Range] = state_.range;
+    reply.bytes[LiveReply::MaxMinCode] = state_.maxMinDisplay;
+    putLevel(reply, LiveReply::Level, currentTenths());
+    putLevel(reply, LiveReply::MaxLevel, state_.maxMinOn ? state_.heldMaxTenths : currentTenths());
+    putLevel(reply, LiveReply::MinLevel, state_.maxMinOn ? state_.heldMinTenths : currentTenths());
 
-    const QDateTime meterTime = fromDateTime(clock_.now() + state_.meterClockOffsetDays);
-    reply.bytes[15] = toBcd(meterTime.time().second());
-    reply.bytes[16] = toBcd(meterTime.time().minute());
-    reply.bytes[17] = toBcd(meterTime.time().hour());
-    reply.bytes[18] = toBcd(meterTime.date().dayOfWeek() % 7);
-    reply.bytes[19] = toBcd(meterTime.date().month());
-    reply.bytes[20] = toBcd(meterTime.date().day());
-    reply.bytes[21] = toBcd(meterTime.date().year() % 100);
-    reply.bytes[30] = packet[5]; // the poll's sequence number, echoed
+    const QDateTime meterTime = fromDateTime(meterNow());
+    reply.bytes[LiveReply::Second] = toBcd(meterTime.time().second());
+    reply.bytes[LiveReply::Minute] = toBcd(meterTime.time().minute());
+    reply.bytes[LiveReply::Hour] = toBcd(meterTime.time().hour());
+    reply.bytes[LiveReply::Weekday] = toBcd(meterTime.date().dayOfWeek() % 7);
+    reply.bytes[LiveReply::Month] = toBcd(meterTime.date().month());
+    reply.bytes[LiveReply::Day] = toBcd(meterTime.date().day());
+    reply.bytes[LiveReply::Year] = toBcd(meterTime.date().year() % 100);
+    reply.bytes[LiveReply::Sequence] = packet[CommandByte::Data]; // the poll's number, echoed
     frame(reply);
     return reply;
 }

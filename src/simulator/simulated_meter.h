@@ -4,6 +4,7 @@
 #include "link/meter_device.h"
 #include "platform/clock.h"
 #include "simulator/room_sound.h"
+#include "simulator/simulated_logger.h"
 #include "simulator/simulator_options.h"
 
 #include <QString>
@@ -12,33 +13,6 @@
 #include <random>
 
 namespace kor57 {
-
-// Range codes of the meter, in the order the LEVEL key steps through them.
-namespace MeterRange {
-constexpr quint8 Low = 0x11;    // 30-90 dB
-constexpr quint8 Middle = 0x22; // 50-110 dB
-constexpr quint8 High = 0x44;   // 70-130 dB
-constexpr quint8 Wide = 0x88;   // 30-130 dB
-} // namespace MeterRange
-
-// MAX/MIN display codes: the held maximum, the held minimum, both blinking over the current level.
-namespace MaxMinDisplay {
-constexpr quint8 Off = 0x00;
-constexpr quint8 Max = 0x11;
-constexpr quint8 Min = 0x22;
-constexpr quint8 Both = 0x44;
-} // namespace MaxMinDisplay
-
-// Bits of the live reply's status byte (byte 1) and memory byte (byte 2).
-namespace LiveStatus {
-constexpr quint8 Recording = 0x01;
-constexpr quint8 MaxMinOn = 0x04;
-constexpr quint8 AWeighting = 0x08;
-constexpr quint8 Fast = 0x10;
-constexpr quint8 Under = 0x40;
-constexpr quint8 Over = 0x80;
-constexpr quint8 MemoryFull = 0x10; // byte 2
-} // namespace LiveStatus
 
 // The meter's key-driven settings and held levels.
 struct SimulatedMeterState {
@@ -49,24 +23,21 @@ struct SimulatedMeterState {
     quint8 maxMinDisplay = MaxMinDisplay::Off;
     int heldMaxTenths = 0;
     int heldMinTenths = 0;
-    bool recording = false;
+    bool recording = false;            // a data set is being recorded
     double meterClockOffsetDays = 0.0; // the meter's clock relative to the computer's
-};
-
-// The logger memory, as far as the live reading sees it: samples taken while recording fill
-// it; when it is full recording stops and the memory-full bit is set.
-// (The download and set-up commands will keep their data sets here.)
-struct SimulatedLogger {
-    static constexpr qint64 CapacitySamples = 64128; // 2-byte samples in the logger memory
-    qint64 usedSamples = 0;
-    int intervalSeconds = 1;
-    qint64 recordedMs = 0; // time recorded since the last sample
-    bool full() const { return usedSamples >= CapacitySamples; }
 };
 
 // The meter itself, in process, reached only through the eight device entries. It keeps its
 // own settings and clock, answers the connect probe and the live reading, obeys the keys, and
 // makes the sound of a room from a seeded generator. Time comes from the given clock.
+//
+// REC opens a data set in the logger memory in the meter's current response, weighting and
+// range, at the recording interval the memory holds at 0x0F: the first sample at once, then
+// one per interval of the clock, until REC closes it or the memory is full. While a set is
+// being recorded the weighting, response and range keys are locked, so that every sample of a
+// set is measured the way its mode byte says. "P" answers the memory's first 32-byte block,
+// each "p" the next one (blocks of zeros past the memory's end, and no answer outside a
+// transfer), "q" ends the transfer and "Q" abandons it.
 //
 // Replies are made when a command is written and delivered by the next read; a read with no
 // answer waits for the read time-out (on the clock) and fails.
@@ -92,18 +63,19 @@ public:
     // before the range limits.
     int measuredTenths();
 
-    // The range's limits in tenths of a dB.
-    static int rangeLowTenths(quint8 range);
-    static int rangeHighTenths(quint8 range);
-
 private:
     void advanceTo(qint64 tickMs);
+    void takeDueSamples(qint64 tickMs);
     void handleCommand(const CommandPacket& packet);
     void pressKey(quint8 code);
+    void startRecording();
+    void stopRecording();
+    void downloadBlock(quint8 code);
     ReplyBuffer probeReply(const CommandPacket& packet) const;
     ReplyBuffer liveReply(const CommandPacket& packet);
     void frame(ReplyBuffer& reply) const;
     double selectedEnergy() const;
+    DateTime meterNow() const;
     int currentTenths() const;
     bool readFails();
 
@@ -121,13 +93,14 @@ private:
     qint64 readCount_ = 0;
 
     bool started_ = false;
-    qint64 lastTickMs_ = 0;
-    qint64 residualMs_ = 0;
-    // Exponentially averaged energies: A and C weighting, FAST and SLOW response.
-    double energyAFast_ = 0.0;
-    double energyASlow_ = 0.0;
-    double energyCFast_ = 0.0;
-    double energyCSlow_ = 0.0;
+    qint64 soundTickMs_ = 0; // the tick the sound has been played to
+    WeightedLevels levels_;
+
+    qint64 nextSampleTickMs_ = 0; // when the set being recorded takes its next sample
+    qint64 sampleIntervalMs_ = 0;
+
+    qint64 nextBlock_ = -1;  // the block the next "p" answers; -1 outside a transfer
+    qint64 blocksAsked_ = 0; // "p" commands of this transfer
 };
 
 // Builds the simulated meter from the text after "--simulate=". On a bad option returns null

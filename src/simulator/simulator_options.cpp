@@ -44,6 +44,46 @@ bool applyOption(SimulatorOptions& options, const QString& option, QString* erro
     if (name == u"memory-full") {
         return noValue(options.memoryFull);
     }
+    if (name == u"bad-first-block") {
+        return noValue(options.badFirstBlock);
+    }
+    if (name == u"logger") {
+        if (value == u"demo" || value == u"empty") {
+            options.demoSets = value == u"demo";
+            return true;
+        }
+        return fail(error, QStringLiteral("simulator option 'logger' is logger=demo or "
+                                          "logger=empty"));
+    }
+    if (name == u"interval") {
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 60) {
+            return fail(error, QStringLiteral("simulator option 'interval' needs seconds from 1 "
+                                              "to 60, for example interval=5"));
+        }
+        options.recordingInterval = static_cast<quint8>(seconds);
+        return true;
+    }
+    if (name == u"fail-at-block") {
+        bool ok = false;
+        const int k = value.toInt(&ok);
+        if (!ok || k < 1) {
+            return fail(error, QStringLiteral("simulator option 'fail-at-block' needs a whole "
+                                              "number of 1 or more, for example "
+                                              "fail-at-block=3"));
+        }
+        options.failAtBlock = k;
+        return true;
+    }
+    if (name == u"fail-write") {
+        if (value.size() != 1 || !isPrintableAscii(value)) {
+            return fail(error, QStringLiteral("simulator option 'fail-write' needs one command "
+                                              "letter, for example fail-write=p"));
+        }
+        options.failWriteCode = value.at(0).unicode();
+        return true;
+    }
     if (name == u"model") {
         if (value.size() != 3 || !isPrintableAscii(value)) {
             return fail(error, QStringLiteral("simulator option 'model' needs three letters, "
@@ -124,10 +164,21 @@ QString simulatorOptionsHelp() {
         "    serial=TEXT       the meter's serial number (default SIM00057)\n"
         "    fail-every=K      every K-th read of a reply fails\n"
         "    fail-random=P     each read fails with probability P (0 to 1)\n"
-        "    seed=N            seed of the room sound and of fail-random (default 57)\n"
+        "    seed=N            seed of the room sound, the demo data sets and fail-random\n"
+        "                      (default 57)\n"
         "    corrupt-framing   replies carry wrong start and end bytes\n"
-        "    memory-full       the logger memory starts full\n"
-        "  Example: --simulate=fail-random=0.3,seed=7\n");
+        "    memory-full       the logger memory starts full: REC records nothing\n"
+        "    logger=empty      the logger memory starts without data sets (default logger=demo:\n"
+        "                      a few sets recorded in the days before)\n"
+        "    interval=S        the logger's recording interval, 1 to 60 seconds (default 2)\n"
+        "    fail-at-block=K   in a memory download, the reply to the K-th next-block command\n"
+        "                      never comes (K counted from 1)\n"
+        "    bad-first-block   the first block of a memory download lacks its 4 and 5\n"
+        "    fail-write=C      writing a command with the code letter C fails, for example\n"
+        "                      fail-write=p (next block) or fail-write=q (end of transfer)\n"
+        "  Example: --simulate=fail-random=0.3,seed=7\n"
+        "  In a memory download the meter answers each next-block command with the next 32\n"
+        "  bytes of its 128 KiB memory, and past the memory's end with blocks of zeros.\n");
 }
 
 } // namespace kor57

@@ -16,6 +16,12 @@ struct SimulatorOptions {
     quint32 seed = 57;            // seeds the room sound and the random failures
     bool corruptFraming = false;  // replies carry wrong start and end bytes
     bool memoryFull = false;      // the logger memory starts full
+    bool demoSets = true;         // the logger memory starts with a few data sets
+    quint8 recordingInterval = 2; // the logger's recording interval setting, in seconds
+    // Download faults.
+    int failAtBlock = 0;        // the k-th "p" of every transfer is not answered (0 = never)
+    bool badFirstBlock = false; // the first block lacks its 4 and 5
+    int failWriteCode = -1;     // writing a command with this code fails (-1 = none)
 };
 
 // Parses the text after "--simulate=": options separated by commas (see simulatorOptionsHelp).

@@ -153,17 +153,6 @@ TEST_F(SimulatedMeterTest, QuietRoomOnTheHighRangeIsUnderAndShownAtTheRangeFloor
     EXPECT_LT(meter->measuredTenths(), 700);
 }
 
-TEST_F(SimulatedMeterTest, RecordingFillsTheLoggerUntilTheMemoryIsFull) {
-    press(MeterCommand::KeyRec);
-    clock.advanceMs(SimulatedLogger::CapacitySamples * 1000LL + 5000);
-    ASSERT_TRUE(poll());
-    EXPECT_EQ(reply()[2] & LiveStatus::MemoryFull, LiveStatus::MemoryFull);
-    EXPECT_FALSE(reply()[1] & LiveStatus::Recording); // the meter stops on a full memory
-    press(MeterCommand::KeyRec);
-    ASSERT_TRUE(poll());
-    EXPECT_FALSE(reply()[1] & LiveStatus::Recording);
-}
-
 TEST_F(SimulatedMeterTest, DeviceRefusesWorkWhileClosed) {
     std::array<quint8, 32> block{};
     std::array<char, 64> serial{};

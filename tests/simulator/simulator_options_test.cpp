@@ -8,7 +8,7 @@ namespace {
 TEST(SimulatorOptionsTest, ParsesEachOption) {
     const auto options = parseSimulatorOptions(
         "unplugged, model=XYZ,serial=AB-12,fail-every=4,fail-random=0.25,seed=9,corrupt-framing,"
-        "memory-full");
+        "memory-full,logger=empty,interval=60,fail-at-block=3,bad-first-block,fail-write=q");
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->unplugged);
     EXPECT_EQ(options->modelCode, QByteArray("XYZ"));
@@ -18,6 +18,11 @@ TEST(SimulatorOptionsTest, ParsesEachOption) {
     EXPECT_EQ(options->seed, 9u);
     EXPECT_TRUE(options->corruptFraming);
     EXPECT_TRUE(options->memoryFull);
+    EXPECT_FALSE(options->demoSets);
+    EXPECT_EQ(options->recordingInterval, 60);
+    EXPECT_EQ(options->failAtBlock, 3);
+    EXPECT_TRUE(options->badFirstBlock);
+    EXPECT_EQ(options->failWriteCode, 'q');
 }
 
 TEST(SimulatorOptionsTest, EmptyTextGivesAPlainMeter) {
@@ -28,6 +33,12 @@ TEST(SimulatorOptionsTest, EmptyTextGivesAPlainMeter) {
     EXPECT_EQ(options->failEvery, 0);
     EXPECT_EQ(options->failProbability, 0.0);
     EXPECT_FALSE(options->corruptFraming);
+    EXPECT_TRUE(options->demoSets);
+    EXPECT_EQ(options->recordingInterval, 2);
+    EXPECT_EQ(options->failAtBlock, 0);
+    EXPECT_FALSE(options->badFirstBlock);
+    EXPECT_EQ(options->failWriteCode, -1);
+    EXPECT_EQ(parseSimulatorOptions("logger=demo")->demoSets, true);
 }
 
 TEST(SimulatorOptionsTest, BadOptionsAreRefusedWithTheirName) {
@@ -44,6 +55,15 @@ TEST(SimulatorOptionsTest, BadOptionsAreRefusedWithTheirName) {
         {"unplugged=yes", "unplugged"},
         {"seed=1,,unplugged", "empty"},
         {"serial=", "serial"},
+        {"logger=full", "logger"},
+        {"logger", "logger"},
+        {"interval=0", "interval"},
+        {"interval=61", "interval"},
+        {"fail-at-block=0", "fail-at-block"},
+        {"fail-at-block=", "fail-at-block"},
+        {"bad-first-block=1", "bad-first-block"},
+        {"fail-write=", "fail-write"},
+        {"fail-write=pq", "fail-write"},
     };
     for (const auto& [text, named] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -55,8 +75,10 @@ TEST(SimulatorOptionsTest, BadOptionsAreRefusedWithTheirName) {
 
 TEST(SimulatorOptionsTest, HelpListsEveryOption) {
     const QString help = simulatorOptionsHelp();
-    for (const char* name : {"--simulate", "unplugged", "model=", "serial=", "fail-every=",
-                             "fail-random=", "seed=", "corrupt-framing", "memory-full"}) {
+    for (const char* name :
+         {"--simulate", "unplugged", "model=", "serial=", "fail-every=", "fail-random=", "seed=",
+          "corrupt-framing", "memory-full", "logger=empty",
+          "interval=", "fail-at-block=", "bad-first-block", "fail-write="}) {
         EXPECT_TRUE(help.contains(QLatin1String(name))) << name;
     }
 }
