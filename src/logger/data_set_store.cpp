@@ -38,22 +38,47 @@ bool DataSetStore::ChangeSetStart(int k, DateTime start) {
         return false;
     }
     SetStart[k] = start;
-    const qint64 offset = sampleOffset(k);
-    const qint32 interval = SetInterval[k];
-    for (qint64 i = 0; i < SetCount[k]; ++i) {
-        SampleTime[static_cast<std::size_t>(offset + i)] = SampleTimeOf(start, interval, i);
-    }
+    const auto offset = static_cast<std::size_t>(sampleOffset(k));
+    FillSampleTimes(start, SetInterval[k],
+                    std::span<DateTime>(SampleTime).subspan(offset, std::size_t(SetCount[k])));
     return true;
 }
 
 void DataSetStore::clear() {
-    *this = DataSetStore{};
+    SetStart.clear();
+    SetInterval.clear();
+    SetCount.clear();
+    SetFlags.clear();
+    SetImageStart.clear();
+    SetImageEnd.clear();
+    SetMaxIndex.clear();
+    SetMinIndex.clear();
+    SetAverage.clear();
+    SampleValue.clear();
+    SampleTime.clear();
 }
 
+namespace {
+
+using Extended = long double;
+
+// The interval in days, in extended precision.
+Extended intervalInDays(qint32 intervalSeconds) {
+    return Extended(intervalSeconds) * (Extended(1) / Extended(SecondsPerDay));
+}
+
+} // namespace
+
 DateTime SampleTimeOf(DateTime start, qint32 intervalSeconds, qint64 i) {
-    using Extended = long double;
-    const Extended day = Extended(intervalSeconds) * (Extended(1) / Extended(SecondsPerDay));
-    return static_cast<DateTime>(Extended(start) + Extended(i) * day);
+    return static_cast<DateTime>(Extended(start) + Extended(i) * intervalInDays(intervalSeconds));
+}
+
+void FillSampleTimes(DateTime start, qint32 intervalSeconds, std::span<DateTime> times) {
+    const Extended day = intervalInDays(intervalSeconds);
+    const Extended from = start;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        times[i] = static_cast<DateTime>(from + Extended(i) * day);
+    }
 }
 
 QString WeightingText(quint8 flags) {

@@ -53,6 +53,7 @@ struct DataSetStore {
     // the set's values and statistics, stay as they are. False when k is not a set.
     bool ChangeSetStart(int k, DateTime start);
 
+    // Empties every array (keeping the memory for the next image).
     void clear();
 };
 
@@ -60,6 +61,8 @@ struct DataSetStore {
 // The product and the sum are formed in extended precision and rounded once, so that the parse
 // and a later change of the start give the same times.
 DateTime SampleTimeOf(DateTime start, qint32 intervalSeconds, qint64 i);
+// The times of samples 0 .. times.size() - 1 of such a set, each as SampleTimeOf gives it.
+void FillSampleTimes(DateTime start, qint32 intervalSeconds, std::span<DateTime> times);
 
 // --- texts of the mode byte, as the data set list shows them ------------------------------------
 // "dBA" or "dBC".

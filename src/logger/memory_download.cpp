@@ -5,15 +5,9 @@
 #include "logger/image_files.h"
 #include "platform/user_dialogs.h"
 
+#include <cstring>
+
 namespace kor57 {
-
-namespace {
-
-void appendBlock(MemoryImage& image, const ReplyBuffer& block) {
-    image.bytes.append(reinterpret_cast<const char*>(block.bytes.data()), BlockLength);
-}
-
-} // namespace
 
 int DownloadMemory(MeterDevice& device, LinkState& link, MemoryImage& image,
                    const DownloadProgress& progress) {
@@ -27,13 +21,15 @@ int DownloadMemory(MeterDevice& device, LinkState& link, MemoryImage& image,
                         qint64(reply[image::LastAddressPos + 1]) << 8 |
                         reply[image::LastAddressPos + 2];
     const int total = image::transferSize(image.LastAddress);
-    image.bytes.reserve(total);
+    // The image is as long as the transfer from the start and is cut to the bytes received.
+    image.bytes.resize(total);
+    char* const bytes = image.bytes.data();
     if (progress) {
         progress(0, total);
     }
     int remaining = total - BlockLength;
     int received = BlockLength;
-    appendBlock(image, reply);
+    std::memcpy(bytes, reply.bytes.data(), BlockLength);
 
     int result = DownloadResult::Ok;
     while (remaining != 0) {
@@ -41,17 +37,18 @@ int DownloadMemory(MeterDevice& device, LinkState& link, MemoryImage& image,
         if (result != 0) {
             break;
         }
+        std::memcpy(bytes + received, reply.bytes.data(), BlockLength);
         remaining -= BlockLength;
         received += BlockLength;
-        appendBlock(image, reply);
         if (progress) {
             progress(received, total);
         }
     }
+    image.bytes.truncate(received);
     if (result == DownloadResult::Ok) {
         result = DownloadEnd(device, packet);
     }
-    // Stopped before half the memory had come: the meter may still be sending.
+    // A transfer that stopped before half of it had come is reported apart.
     if (received < remaining) {
         result = DownloadResult::Incomplete;
     }

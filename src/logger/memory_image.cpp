@@ -92,33 +92,38 @@ DateTime recordStart(const ImageBytes& bytes, qint64 p, DateTime now) {
     return combineDateTime(date, time);
 }
 
-// The samples, maximum, minimum and mean of one set, appended to the store.
-void appendSamples(const ImageBytes& bytes, qint64 recordStart, qint32 count, DateTime start,
-                   qint32 interval, DataSetStore& store) {
+// The samples, maximum, minimum and mean of one set, written to the store's per-sample arrays
+// from `offset` on (the arrays are already long enough) and appended to its per-set arrays.
+void storeSamples(const ImageBytes& bytes, int k, qint64 offset, DataSetStore& store) {
+    const qint32 count = store.SetCount[k];
     float max = -99999.0f;
     float min = 99999.0f;
     qint32 maxIndex = 0;
     qint32 minIndex = 0;
     double sum = 0.0;
-    // The parse has cut every record at the image's end: all samples lie inside it.
-    const quint8* samples = count > 0 ? bytes.data() + recordStart + image::SamplesOffset : nullptr;
-    for (qint32 i = 0; i < count; ++i) {
-        const int tenths = image::sampleTenths(samples[2 * i], samples[2 * i + 1]);
-        const float v = (tenths < image::MinValidTenths || tenths > image::MaxValidTenths)
-                            ? 0.0f
-                            : static_cast<float>(tenths * 0.1);
-        store.SampleValue.push_back(v);
-        store.SampleTime.push_back(SampleTimeOf(start, interval, i));
-        sum += v;
-        // Strict comparisons: the first of equal values wins.
-        if (v > max) {
-            max = v;
-            maxIndex = i;
+    if (count > 0) {
+        // The parse has cut every record at the image's end: all samples lie inside it.
+        const quint8* samples = bytes.data() + store.SetImageStart[k] + image::SamplesOffset;
+        float* values = store.SampleValue.data() + offset;
+        for (qint32 i = 0; i < count; ++i) {
+            const int tenths = image::sampleTenths(samples[2 * i], samples[2 * i + 1]);
+            const float v = (tenths < image::MinValidTenths || tenths > image::MaxValidTenths)
+                                ? 0.0f
+                                : static_cast<float>(tenths * 0.1);
+            values[i] = v;
+            sum += v;
+            // Strict comparisons: the first of equal values wins.
+            if (v > max) {
+                max = v;
+                maxIndex = i;
+            }
+            if (v < min) {
+                min = v;
+                minIndex = i;
+            }
         }
-        if (v < min) {
-            min = v;
-            minIndex = i;
-        }
+        FillSampleTimes(store.SetStart[k], store.SetInterval[k],
+                        std::span<DateTime>(store.SampleTime.data() + offset, std::size_t(count)));
     }
     store.SetMaxIndex.push_back(maxIndex);
     store.SetMinIndex.push_back(minIndex);
@@ -148,8 +153,10 @@ int ParseMemoryImage(const MemoryImage& image, Clock& clock, DataSetStore& store
         return ParseResult::TooManyDataSets;
     }
 
-    // The new sets are built beside the store, which is replaced only once they are complete.
-    DataSetStore sets;
+    // From here on the image replaces the store's sets. The arrays keep their memory, so that
+    // a new image of a similar size needs no new allocation.
+    DataSetStore& sets = store;
+    sets.clear();
     const auto n = static_cast<std::size_t>(setCount);
     sets.SetStart.reserve(n);
     sets.SetInterval.reserve(n);
@@ -208,16 +215,16 @@ int ParseMemoryImage(const MemoryImage& image, Clock& clock, DataSetStore& store
     for (qint32 count : sets.SetCount) {
         total += count;
     }
-    sets.SampleValue.reserve(static_cast<std::size_t>(total));
-    sets.SampleTime.reserve(static_cast<std::size_t>(total));
+    sets.SampleValue.resize(static_cast<std::size_t>(total));
+    sets.SampleTime.resize(static_cast<std::size_t>(total));
     sets.SetMaxIndex.reserve(n);
     sets.SetMinIndex.reserve(n);
     sets.SetAverage.reserve(n);
+    qint64 offset = 0;
     for (int k = 0; k < sets.size(); ++k) {
-        appendSamples(bytes, sets.SetImageStart[k], sets.SetCount[k], sets.SetStart[k],
-                      sets.SetInterval[k], sets);
+        storeSamples(bytes, k, offset, sets);
+        offset += sets.SetCount[k];
     }
-    store = std::move(sets);
     return result;
 }
 
