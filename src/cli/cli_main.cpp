@@ -1,5 +1,6 @@
 // kor57-cli: the meter without a window. Commands print what the program's own formats print,
 // so that scripts can rely on them.
+#include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,25 @@ const char* const kUsage =
     "      (-, MAX, MIN or MAX/MIN), REC or -. Connection changes go to standard error.\n"
     "      --count N   stop after N readings (exit 0)\n"
     "      Exits 1 when no meter answers for 10 s.\n"
+    "  download OUT.REC [--simulate[=OPTIONS] | --device hid]\n"
+    "      Downloads the meter's logger memory and writes it as a data set collection\n"
+    "      file (OUT is replaced only when the new file is complete). Prints\n"
+    "      \"result<TAB>R\". Exits 0 for the results 0, 33 and 34 (damaged records are\n"
+    "      kept), 3 when the meter holds no data, 1 for any other result, with the\n"
+    "      program's message on standard error. A progress bar is drawn on standard\n"
+    "      error when it is a terminal.\n"
+    "  sets FILE.REC\n"
+    "      Reads a collection file as the program opens it. Prints \"result<TAB>R\", then\n"
+    "      the data set list: Set, DATE, TIME, Rate, Nums, A/C, Fa/Sl, LEVEL, one\n"
+    "      tab-separated row per set. Exits 0 when the file's sets were read, 3 when it\n"
+    "      holds no or more than 4000 sets, 1 when it cannot be read or is empty.\n"
+    "  export FILE.REC --set K OUT.txt|OUT.csv\n"
+    "      Writes set K (from 1) as the program saves the data logger's graph of that\n"
+    "      set: date, time and level per sample, tab- or comma-separated by extension.\n"
+    "  stats FILE.REC --set K\n"
+    "      Prints the eleven-line statistics export of set K as the data logger window\n"
+    "      shows it, the cursors at a third and two thirds of the set.\n"
+    "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
     "  help\n"
     "      Shows this text.\n";
 
@@ -37,6 +57,18 @@ int main(int argc, char** argv) {
     const QString command = arguments.takeFirst();
     if (command == "monitor") {
         return kor57::cli::runMonitor(arguments, stdout, stderr);
+    }
+    if (command == "download") {
+        return kor57::cli::runDownload(arguments, stdout, stderr);
+    }
+    if (command == "sets") {
+        return kor57::cli::runSets(arguments, stdout, stderr);
+    }
+    if (command == "export") {
+        return kor57::cli::runExport(arguments, stdout, stderr);
+    }
+    if (command == "stats") {
+        return kor57::cli::runStats(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "kor57-cli: unknown command \"%s\"\n\n%s", qPrintable(command), kUsage);
     return 2;

@@ -92,4 +92,23 @@ constexpr int transferSize(qint64 lastAddress) {
     return static_cast<int>((t + BlockSize - 1) / BlockSize * BlockSize);
 }
 
+// --- image files ------------------------------------------------------------------------------
+// The temporary image file and the data set collection file hold the image's bytes from
+// position 0: the header block, the records up to the last address, and 256 bytes more. No
+// header or trailer of their own.
+constexpr qint64 ImageFileTail = 256;
+// The largest last address the header can state (24 bits).
+constexpr qint64 MaxLastAddress = 0xFFFFFF;
+// An image file is never written longer than the whole memory and its tail.
+constexpr qint64 MaxImageFileSize = MemorySize + ImageFileTail;
+// Nor read longer than the largest image a header can describe.
+constexpr qint64 MaxReadableImageFileSize = MaxLastAddress + 1 + ImageFileTail;
+
+// The bytes an image file holds for a given last address: LastAddress + 257, at most
+// MaxImageFileSize.
+constexpr qint64 imageFileSize(qint64 lastAddress) {
+    const qint64 size = (lastAddress < 0 ? 0 : lastAddress) + 1 + ImageFileTail;
+    return size > MaxImageFileSize ? MaxImageFileSize : size;
+}
+
 } // namespace kor57::image

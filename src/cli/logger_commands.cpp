@@ -1,0 +1,303 @@
+#include "cli/logger_commands.h"
+
+#include "chart/chart_model.h"
+#include "files/graph_text_writer.h"
+#include "files/save_graph.h"
+#include "link/command_packet.h"
+#include "logger/data_set_chart.h"
+#include "logger/data_set_list_model.h"
+#include "logger/image_files.h"
+#include "logger/memory_download.h"
+#include "session/device_factory.h"
+
+#include <QDir>
+#include <optional>
+#include <unistd.h>
+
+namespace kor57::cli {
+
+namespace {
+
+void print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+void printLine(std::FILE* stream, const QString& text) {
+    print(stream, text);
+    std::fputc('\n', stream);
+}
+
+void complain(std::FILE* err, const char* command, const QString& text) {
+    std::fprintf(err, "kor57-cli %s: ", command);
+    printLine(err, text);
+}
+
+// The arguments of one command: the names it takes in order, an optional set number, and the
+// device choice of the download.
+struct CommandArguments {
+    QStringList files;
+    std::optional<int> set;
+    bool simulate = false;
+    QString simulatorOptions;
+};
+
+std::optional<CommandArguments> parseArguments(const QStringList& arguments, bool takesSet,
+                                               bool takesDevice, QString& error) {
+    CommandArguments parsed;
+    bool deviceChosen = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (takesDevice && (a == "--simulate" || a.startsWith("--simulate="))) {
+            if (deviceChosen) {
+                error = "choose one device: --simulate or --device hid";
+                return std::nullopt;
+            }
+            deviceChosen = true;
+            parsed.simulate = true;
+            parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
+        } else if (takesDevice && (a == "--device" || a == "--device=hid")) {
+            if (deviceChosen) {
+                error = "choose one device: --simulate or --device hid";
+                return std::nullopt;
+            }
+            deviceChosen = true;
+            if (a == "--device") {
+                if (i + 1 >= arguments.size() || arguments[i + 1] != "hid") {
+                    error = "--device takes the value hid";
+                    return std::nullopt;
+                }
+                ++i;
+            }
+        } else if (takesSet && (a == "--set" || a.startsWith("--set="))) {
+            QString value;
+            if (a == "--set") {
+                value = i + 1 < arguments.size() ? arguments[++i] : QString();
+            } else {
+                value = a.mid(QStringLiteral("--set=").size());
+            }
+            bool ok = false;
+            const int k = value.toInt(&ok);
+            if (!ok || k < 1) {
+                error = "--set takes the number of a data set, 1 or more";
+                return std::nullopt;
+            }
+            parsed.set = k;
+        } else if (a.startsWith("--")) {
+            error = "unknown option \"" + a + "\"";
+            return std::nullopt;
+        } else {
+            parsed.files << a;
+        }
+    }
+    return parsed;
+}
+
+// Reads a collection file and parses it, as opening it in the program does. Returns the parse
+// result, or nothing (with the message on err) when the file cannot be read or is empty.
+std::optional<int> readSets(const QString& path, Clock& clock, DataSetStore& store,
+                            const char* command, std::FILE* err) {
+    MemoryImage image;
+    QString error;
+    if (!ReadCollectionFile(path, image, &error)) {
+        complain(err, command, error);
+        return std::nullopt;
+    }
+    return ParseMemoryImage(image, clock, store);
+}
+
+// Reads the file and finds set k (from 1): its index, or nothing with the message on err.
+std::optional<int> findSet(const QString& path, int set, Clock& clock, DataSetStore& store,
+                           const char* command, std::FILE* err) {
+    const std::optional<int> result = readSets(path, clock, store, command, err);
+    if (!result) {
+        return std::nullopt;
+    }
+    if (!StoreReplacedBy(*result)) {
+        complain(err, command, CollectionParseMessage(path, *result));
+        return std::nullopt;
+    }
+    if (set < 1 || set > store.size()) {
+        complain(err, command,
+                 QStringLiteral("%1 holds %2 data set(s): there is no set %3.")
+                     .arg(QDir::toNativeSeparators(path))
+                     .arg(store.size())
+                     .arg(set));
+        return std::nullopt;
+    }
+    return set - 1;
+}
+
+void drawProgress(std::FILE* err, int received, int total) {
+    constexpr int Width = 40;
+    const int filled = total > 0 ? int(qint64(received) * Width / total) : 0;
+    std::fprintf(err, "\rData Retriving Progress [%s%s] %d/%d bytes",
+                 QByteArray(filled, '#').constData(), QByteArray(Width - filled, ' ').constData(),
+                 received, total);
+    std::fflush(err);
+}
+
+} // namespace
+
+int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool progress,
+                   std::FILE* out, std::FILE* err) {
+    LinkState link;
+    MemoryImage image;
+    bool drawn = false;
+    DownloadProgress onProgress;
+    if (progress) {
+        onProgress = [&](int received, int total) {
+            drawProgress(err, received, total);
+            drawn = true;
+        };
+    }
+    int result = DownloadMemory(device, link, image, onProgress);
+    if (drawn) {
+        std::fputc('\n', err);
+    }
+    QString writeError;
+    if (result == DownloadResult::Ok) {
+        DataSetStore store;
+        result = ParseMemoryImage(image, clock, store);
+        if (StoreReplacedBy(result)) {
+            writeError = WriteCollectionFile(path, image);
+        }
+    }
+    printLine(out, QStringLiteral("result\t%1").arg(result));
+    std::fflush(out);
+
+    const std::optional<QString> message = LoadResultMessage(result);
+    if (message) {
+        complain(err, "download", *message);
+        if (result != ParseResult::NoDataSets) {
+            AbandonLoad(device, link);
+        }
+    }
+    device.close();
+    if (!writeError.isEmpty()) {
+        complain(err, "download", writeError);
+        return ExitFailed;
+    }
+    if (LoadSucceeded(result)) {
+        return ExitOk;
+    }
+    return result == ParseResult::NoDataSets ? ExitNoData : ExitFailed;
+}
+
+int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseArguments(arguments, false, true, error);
+    if (parsed && parsed->files.size() != 1) {
+        error = "give the collection file to write, for example memory.REC";
+    }
+    if (!error.isEmpty()) {
+        complain(err, "download", error);
+        return ExitUsage;
+    }
+    SystemClock clock;
+    auto device = openMeterDevice(parsed->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
+                                  parsed->simulatorOptions, clock, &error);
+    if (!device) {
+        complain(err, "download", error);
+        return ExitUsage;
+    }
+    return downloadToFile(*device, clock, parsed->files.first(), isatty(fileno(err)) != 0, out,
+                          err);
+}
+
+int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err) {
+    DataSetStore store;
+    const std::optional<int> result = readSets(path, clock, store, "sets", err);
+    if (!result) {
+        return ExitFailed;
+    }
+    printLine(out, QStringLiteral("result\t%1").arg(*result));
+    if (!StoreReplacedBy(*result)) {
+        complain(err, "sets", CollectionParseMessage(path, *result));
+        return ExitNoData;
+    }
+    printLine(out, DataSetListHeadings().join('\t'));
+    for (int k = 0; k < store.size(); ++k) {
+        printLine(out, DataSetRowTexts(store, k).join('\t'));
+    }
+    return ExitOk;
+}
+
+int runSets(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseArguments(arguments, false, false, error);
+    if (parsed && parsed->files.size() != 1) {
+        error = "give one collection file";
+    }
+    if (!error.isEmpty()) {
+        complain(err, "sets", error);
+        return ExitUsage;
+    }
+    SystemClock clock;
+    return listSets(parsed->files.first(), clock, out, err);
+}
+
+int exportSet(const QString& path, int set, const QString& target, Clock& clock, std::FILE* err) {
+    const GraphFileKind kind = GraphFileKindFor(target);
+    if (kind != GraphFileKind::TabText && kind != GraphFileKind::CommaText) {
+        complain(err, "export", "the file to write must end in .txt or .csv");
+        return ExitUsage;
+    }
+    DataSetStore store;
+    const std::optional<int> k = findSet(path, set, clock, store, "export", err);
+    if (!k) {
+        return ExitFailed;
+    }
+    ChartModel chart;
+    ShowDataSetInChart(store, *k, chart);
+    const GraphTextPoints points{chart.subsetX(0), chart.subsetY(0), {}};
+    const GraphTextResult written = WriteGraphText(
+        target, points, {1, chart.points()},
+        kind == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
+    if (written.outcome == GraphTextOutcome::Failed) {
+        complain(err, "export", written.error);
+        return ExitFailed;
+    }
+    return ExitOk;
+}
+
+int runExport(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
+    QString error;
+    const auto parsed = parseArguments(arguments, true, false, error);
+    if (parsed && (parsed->files.size() != 2 || !parsed->set)) {
+        error = "give the collection file, --set K and the file to write";
+    }
+    if (!error.isEmpty()) {
+        complain(err, "export", error);
+        return ExitUsage;
+    }
+    SystemClock clock;
+    return exportSet(parsed->files[0], *parsed->set, parsed->files[1], clock, err);
+}
+
+int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err) {
+    DataSetStore store;
+    const std::optional<int> k = findSet(path, set, clock, store, "stats", err);
+    if (!k) {
+        return ExitFailed;
+    }
+    ChartModel chart;
+    const std::optional<DataSetDisplay> display = ShowDataSetInChart(store, *k, chart);
+    print(out, BuildStatisticExport(DataSetStatisticFields(chart, *display)));
+    return ExitOk;
+}
+
+int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseArguments(arguments, true, false, error);
+    if (parsed && (parsed->files.size() != 1 || !parsed->set)) {
+        error = "give the collection file and --set K";
+    }
+    if (!error.isEmpty()) {
+        complain(err, "stats", error);
+        return ExitUsage;
+    }
+    SystemClock clock;
+    return setStatistics(parsed->files.first(), *parsed->set, clock, out, err);
+}
+
+} // namespace kor57::cli

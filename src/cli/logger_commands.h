@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace kor57 {
+class MeterDevice;
+}
+
+namespace kor57::cli {
+
+// The data logger's commands of kor57-cli. Each run* function is the whole command: it parses
+// the arguments, does the work and returns the exit status; results go to `out`, messages to
+// `err`. The other functions are the commands' work, for tests and for other tools.
+
+// Exit statuses shared by the commands.
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitNoData = 3;
+
+// "download OUT.REC [--simulate[=OPTIONS] | --device hid]": downloads the logger memory and
+// writes it as a collection file (replacing OUT only when complete). Prints "result\tR".
+// Exit 0 for the results 0, 33 and 34; 3 for 31 (no data in the meter); 1 otherwise.
+int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err);
+// The download on a device; `progress` draws a progress bar on err.
+int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool progress,
+                   std::FILE* out, std::FILE* err);
+
+// "sets FILE.REC": "result\tR", then the list's heading row and one row per set, each with the
+// list's eight cells, tab-separated. Exit 0 when the file's sets were read (0, 33, 34, 35), 3
+// when it holds no or too many sets (31, 32), 1 when it cannot be read or is empty.
+int runSets(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err);
+
+// "export FILE.REC --set K OUT.txt|OUT.csv": set K (from 1) as the graph text file that saving
+// the data logger window's graph writes after showing that set.
+int runExport(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int exportSet(const QString& path, int set, const QString& target, Clock& clock, std::FILE* err);
+
+// "stats FILE.REC --set K": the statistics export of the data logger window right after it
+// showed set K.
+int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err);
+
+} // namespace kor57::cli

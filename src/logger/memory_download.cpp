@@ -1,0 +1,109 @@
+#include "logger/memory_download.h"
+
+#include "link/command_exchange.h"
+#include "link/memory_image_layout.h"
+#include "logger/image_files.h"
+#include "platform/user_dialogs.h"
+
+#include <cstring>
+
+namespace kor57 {
+
+int DownloadMemory(MeterDevice& device, LinkState& link, MemoryImage& image,
+                   const DownloadProgress& progress) {
+    image.clear();
+    CommandPacket& packet = link.MainCommandPacket;
+    ReplyBuffer& reply = link.MainReplyBuffer;
+    if (const int result = DownloadFirstBlock(device, packet, reply); result != 0) {
+        return result;
+    }
+    image.LastAddress = qint64(reply[image::LastAddressPos]) << 16 |
+                        qint64(reply[image::LastAddressPos + 1]) << 8 |
+                        reply[image::LastAddressPos + 2];
+    const int total = image::transferSize(image.LastAddress);
+    // The image is as long as the transfer from the start and is cut to the bytes received.
+    image.bytes.resize(total);
+    char* const bytes = image.bytes.data();
+    if (progress) {
+        progress(0, total);
+    }
+    int remaining = total - BlockLength;
+    int received = BlockLength;
+    std::memcpy(bytes, reply.bytes.data(), BlockLength);
+
+    int result = DownloadResult::Ok;
+    while (remaining != 0) {
+        result = DownloadNextBlock(device, packet, reply);
+        if (result != 0) {
+            break;
+        }
+        std::memcpy(bytes + received, reply.bytes.data(), BlockLength);
+        remaining -= BlockLength;
+        received += BlockLength;
+        if (progress) {
+            progress(received, total);
+        }
+    }
+    image.bytes.truncate(received);
+    if (result == DownloadResult::Ok) {
+        result = DownloadEnd(device, packet);
+    }
+    // A transfer that stopped before half of it had come is reported apart.
+    if (received < remaining) {
+        result = DownloadResult::Incomplete;
+    }
+    return result;
+}
+
+LoadOutcome LoadFromMeter(MeterDevice& device, LinkState& link, Clock& clock,
+                          const ProgramPaths& paths, DataLoggerState& state,
+                          const DownloadProgress& progress) {
+    LoadOutcome outcome;
+    MemoryImage image;
+    outcome.result = DownloadMemory(device, link, image, progress);
+    if (outcome.result != DownloadResult::Ok) {
+        return outcome;
+    }
+    outcome.result = ParseMemoryImage(image, clock, state.DataSets);
+    if (StoreReplacedBy(outcome.result)) {
+        outcome.storeReplaced = true;
+        outcome.tempImageError = WriteTempImage(paths, image, state);
+    }
+    return outcome;
+}
+
+bool LoadSucceeded(int result) {
+    return result == ParseResult::Ok || result == ParseResult::MarkerMissing ||
+           result == ParseResult::BeyondLastAddress;
+}
+
+std::optional<QString> LoadResultMessage(int result) {
+    if (LoadSucceeded(result)) {
+        return std::nullopt;
+    }
+    if (result == ParseResult::NoDataSets) {
+        return QString::fromUtf16(NoDataRecordedMessage);
+    }
+    return QStringLiteral("There was error,please try again!   error code=") +
+           QString::number(result);
+}
+
+void AbandonLoad(MeterDevice& device, LinkState& link) {
+    AbandonExchange(device, link.MainCommandPacket);
+}
+
+bool FinishLoad(const LoadOutcome& outcome, UserDialogs& dialogs, MeterDevice& device,
+                LinkState& link) {
+    if (!outcome.tempImageError.isEmpty()) {
+        dialogs.message(outcome.tempImageError);
+    }
+    if (const std::optional<QString> message = LoadResultMessage(outcome.result)) {
+        dialogs.message(*message);
+        if (outcome.result != ParseResult::NoDataSets) {
+            AbandonLoad(device, link);
+        }
+    }
+    return LoadSucceeded(outcome.result);
+}
+
+} // namespace kor57
