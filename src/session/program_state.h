@@ -4,6 +4,7 @@
 #include "link/command_packet.h"
 #include "live/connection_supervisor.h"
 #include "live/live_decoder.h"
+#include "logger/data_logger_state.h"
 #include "platform/clock.h"
 #include "platform/settings_store.h"
 #include "realtime/real_time_recorder.h"
@@ -36,6 +37,9 @@ struct ProgramState {
     // The mark tool (ToolMode) and the mark numbering (AnnotationCounter) shared by every graph
     // window.
     MarkToolState marks;
+    // The data sets of the last memory image (downloaded or opened) and whether the temporary
+    // image file still holds that image.
+    DataLoggerState dataLogger;
     // DataLoggerUnsaved: a download from the meter that has not been saved yet. Set by the
     // download; cleared when the data logger window closes or its close question is answered
     // Yes (with a file written) or No.
