@@ -331,6 +331,7 @@ void TfrmMain::buildTimers() {
         return timer;
     };
     MainTimer = makeTimer("MainTimer", 500);
+    MainTimer->setTimerType(Qt::PreciseTimer); // the recording takes its slots from its ticks
     MaxMinTimer = makeTimer("MaxMinTimer", 500);
     LEQTimer = makeTimer("LEQTimer", 40);
     connect(MainTimer, &QTimer::timeout, this, &TfrmMain::MainTimerTimer);
