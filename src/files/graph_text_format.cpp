@@ -17,31 +17,6 @@ void appendTwoDigits(QString& out, int value) {
 
 } // namespace
 
-void AppendLevelText(QString& out, double level, const QChar decimalPoint) {
-    if (!std::isfinite(level) || std::fabs(level) >= 999'999.95) {
-        // Beyond six integer digits the seven significant digits leave no decimal to show.
-        const QLocale c = QLocale::c();
-        QString text = c.toString(QString::number(level, 'g', 7).toDouble(), 'f', 1);
-        text.replace(u'.', decimalPoint);
-        out += text;
-        return;
-    }
-    // One decimal, rounded half away from zero, from the exact value of the level.
-    const qint64 tenths = std::llround(std::fabs(level) * 10.0);
-    if (level < 0 && tenths != 0) {
-        out += u'-';
-    }
-    out += QString::number(tenths / 10);
-    out += decimalPoint;
-    out += QChar(u'0' + static_cast<int>(tenths % 10));
-}
-
-QString LevelText(double level, const QLocale& locale) {
-    QString out;
-    AppendLevelText(out, level, locale.decimalPoint().at(0));
-    return out;
-}
-
 void AppendGraphTimeText(QString& out, DateTime value) {
     qint64 ms = 0;
     if (std::isfinite(value) && std::fabs(value) < 3.0e6) {

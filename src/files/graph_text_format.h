@@ -10,21 +10,14 @@ namespace kor57 {
 // The texts a graph's points are written and shown with. Every function takes the locale so
 // that callers pass QLocale() (the user's settings) and tests can pin one.
 
-// A level in fixed-point notation with one decimal and at most 7 significant digits, with the
-// locale's decimal separator: 65.27 gives "65.3", under a comma separator "65,3".
-QString LevelText(double level, const QLocale& locale = QLocale());
-
-// Appends the level text to out; the fast path of LevelText for writers of many lines.
-void AppendLevelText(QString& out, double level, const QChar decimalPoint);
-
 // The time of day of a date-time as "hh:mm:ss.zzz": two-digit hours, minutes and seconds and
 // three-digit milliseconds, with a literal colon and full stop whatever the locale says
 // ("09:05:07.250", "00:00:00.005").
 QString GraphTimeText(DateTime value);
 void AppendGraphTimeText(QString& out, DateTime value);
 
-// Dates and times as the windows show them are in platform/text_formats.h (shortDateText,
-// dateTimeText).
+// Levels, and dates and times as the windows show them, are in platform/text_formats.h
+// (levelText, shortDateText, dateTimeText).
 
 // Reads a floating-point number typed by the user with the locale's decimal separator;
 // surrounding blanks are allowed, group separators are not. False when the text is no number.

@@ -1,6 +1,5 @@
 #include "files/graph_text_writer.h"
 
-#include "files/graph_text_format.h"
 #include "platform/text_formats.h"
 
 #include <QDir>
@@ -66,7 +65,8 @@ private:
     QByteArray text_;
 };
 
-// The most bytes one line needs beyond its date: separators, time, two levels of any size.
+// The most bytes one line needs beyond its date: separators, time, two levels of any size
+// (LevelTextMaxBytes each, with a decimal separator of a few bytes).
 constexpr qsizetype kLineBytesBeyondDate = 1024;
 
 // Builds the lines straight as bytes into a buffer the caller keeps large enough: the writer's
@@ -79,14 +79,14 @@ public:
 
     // One line with its CR LF at `at` for the point at `ms` (see totalMs); returns the end.
     // Needs date.size() + kLineBytesBeyondDate bytes of room.
-    char* appendLine(char* at, const QByteArray& date, qint64 ms, float level0,
-                     const float* level1) const {
+    char* appendLine(char* at, const QByteArray& date, qint64 ms, double level0,
+                     std::optional<double> level1) const {
         at = put(at, date.constData(), date.size());
         at = fieldSeparator(at);
         at = appendTime(at, ms);
         at = fieldSeparator(at);
         at = appendLevel(at, level0);
-        if (level1 != nullptr) {
+        if (level1) {
             *at++ = tab_ ? '\t' : ',';
             at = appendLevel(at, *level1);
         }
@@ -136,36 +136,8 @@ private:
         return at + 12;
     }
 
-    char* appendLevel(char* at, float level) const {
-        const double magnitude = std::fabs(static_cast<double>(level));
-        if (!(magnitude < 999'999.95)) {
-            // Floats reach at most 39 digits: well inside the room of a line.
-            QString text;
-            AppendLevelText(text, level, QChar(u'.'));
-            const QByteArray bytes = text.toUtf8().replace(".", decimalPoint_);
-            return put(at, bytes.constData(), bytes.size());
-        }
-        // One decimal, rounded half away from zero, as LevelText does. Ten times a float is
-        // exact in a double and below 10^7 here, so adding one half rounds it exactly.
-        const auto allTenths = static_cast<std::uint32_t>(magnitude * 10.0 + 0.5);
-        char digits[12];
-        int first = sizeof(digits);
-        std::uint32_t whole = allTenths / 10;
-        do {
-            digits[--first] = char('0' + whole % 10);
-            whole /= 10;
-        } while (whole > 0);
-        if (level < 0 && allTenths != 0) {
-            digits[--first] = '-';
-        }
-        at = put(at, digits + first, qsizetype(sizeof(digits)) - first);
-        if (decimalPoint_.size() == 1) {
-            *at++ = decimalPoint_.front();
-        } else {
-            at = put(at, decimalPoint_.constData(), decimalPoint_.size());
-        }
-        *at++ = char('0' + allTenths % 10);
-        return at;
+    char* appendLevel(char* at, double level) const {
+        return writeLevelText(at, level, decimalPoint_);
     }
 
     bool tab_;
@@ -200,7 +172,7 @@ std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromTex
     return range;
 }
 
-void AppendGraphTextLine(QString& out, DateTime x, float level0, const float* level1,
+void AppendGraphTextLine(QString& out, DateTime x, double level0, std::optional<double> level1,
                          GraphTextSeparator separator, const QLocale& locale) {
     const qint64 ms = totalMs(x);
     DateTextCache dates(locale);
@@ -267,8 +239,9 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
                 chunk.resize(size_t(room));
             }
         }
-        char* const end = lines.appendLine(chunk.data() + used, date, ms, points.level0[i],
-                                           twoLevels ? &points.level1[i] : nullptr);
+        char* const end =
+            lines.appendLine(chunk.data() + used, date, ms, points.level0[i],
+                             twoLevels ? std::optional<double>(points.level1[i]) : std::nullopt);
         used = end - chunk.data();
         ++result.linesWritten;
         if (progress.lineWritten) {

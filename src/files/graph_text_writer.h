@@ -45,8 +45,9 @@ inline constexpr char16_t InvalidIntegerMessage[] = u"invalid integer";
 std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromText,
                                                 const QString& toText, qint64 points);
 
-// Appends one line (without its line end) for a point. level1 is null for one subset.
-void AppendGraphTextLine(QString& out, DateTime x, float level0, const float* level1,
+// Appends one line (without its line end) for a point, exactly as WriteGraphText writes it.
+// level1 is empty for one subset. The levels are written as levelText writes them.
+void AppendGraphTextLine(QString& out, DateTime x, double level0, std::optional<double> level1,
                          GraphTextSeparator separator, const QLocale& locale = QLocale());
 
 // Lets a progress window follow the writing and stop it. Both are consulted after each line.

@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 
 namespace kor57 {
 
@@ -92,18 +95,80 @@ std::optional<QTime> parseNumericTime(const QString& text) {
     return QTime(hour, minute, second, ms);
 }
 
+// Ten times a magnitude below a million, rounded to a whole number from its exact value, halves
+// upwards. The product itself is rounded: 0.35 is held as 0.34999999999999997780, and ten times
+// that comes out as exactly 3.5 although the true product lies below it. So the rounding error
+// of the product is worked out too: 8a and 2a are exact, and the error of the sum of two
+// doubles, the larger first, is exactly 2a - (p - 8a).
+std::uint32_t roundedTenths(double magnitude) {
+    const double eight = magnitude * 8.0;
+    const double two = magnitude * 2.0;
+    const double product = eight + two;
+    const double error = two - (product - eight);           // the exact product is product + error
+    const auto whole = static_cast<std::uint32_t>(product); // the product is below 10^7
+    const double fraction = product - whole;                // exact
+    const bool up = fraction > 0.5 || (fraction == 0.5 && error >= 0.0);
+    return whole + (up ? 1 : 0);
+}
+
 } // namespace
 
-QString levelText(double level) {
-    if (std::isfinite(level) && std::fabs(level) >= 1.0e7) {
-        // More than 7 digits before the point do not fit the fixed notation.
-        return numberLocale().toString(level, 'e', 6);
+char* writeLevelText(char* at, double level, QByteArrayView decimalPoint) {
+    const auto put = [&at](const char* bytes, std::size_t size) {
+        std::memcpy(at, bytes, size);
+        at += size;
+    };
+    if (std::isnan(level)) {
+        put("nan", 3);
+        return at;
     }
-    if (std::fabs(level) >= 1.0e6) {
+    if (std::isinf(level)) {
+        level < 0 ? put("-inf", 4) : put("inf", 3);
+        return at;
+    }
+    const double magnitude = std::fabs(level);
+    std::uint32_t tenths = 0;
+    if (magnitude < 1.0e6) {
+        tenths = roundedTenths(magnitude);
+    } else {
         // Seven digits before the point leave none for the decimal.
-        level = std::round(level);
+        const double rounded = std::round(magnitude);
+        if (rounded >= 1.0e7) {
+            // More than seven digits do not fit the fixed notation.
+            const QByteArray text = QLocale::c().toString(level, 'e', 6).toLatin1();
+            const qsizetype point = text.indexOf('.');
+            put(text.constData(), std::size_t(point));
+            put(decimalPoint.data(), std::size_t(decimalPoint.size()));
+            put(text.constData() + point + 1, std::size_t(text.size() - point - 1));
+            return at;
+        }
+        tenths = static_cast<std::uint32_t>(rounded) * 10;
     }
-    return numberLocale().toString(level, 'f', 1);
+    if (level < 0 && tenths != 0) {
+        *at++ = '-';
+    }
+    char digits[8];
+    char* first = std::end(digits);
+    std::uint32_t whole = tenths / 10;
+    do {
+        *--first = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    put(first, std::size_t(std::end(digits) - first));
+    if (decimalPoint.size() == 1) {
+        *at++ = decimalPoint.front();
+    } else {
+        put(decimalPoint.data(), std::size_t(decimalPoint.size()));
+    }
+    *at++ = char('0' + tenths % 10);
+    return at;
+}
+
+QString levelText(double level, const QLocale& locale) {
+    const QByteArray decimalPoint = locale.decimalPoint().toUtf8();
+    QByteArray text(LevelTextMaxBytes + decimalPoint.size(), Qt::Uninitialized);
+    const char* end = writeLevelText(text.data(), level, decimalPoint);
+    return QString::fromUtf8(text.constData(), end - text.constData());
 }
 
 QString levelTextWithUnit(double level) {

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QString>
 #include <optional>
@@ -11,12 +12,23 @@ namespace kor57 {
 // Every text the program makes of a level, a date or a time, and reads back, follows the
 // user's locale (QLocale(), the default locale) as it stands when the text is made.
 
-// A level in fixed-point notation with one decimal, rounded to at most 7 significant digits,
-// with the locale's decimal separator and no group separator: 65.27 gives "65.3" ("65,3"
-// under a comma locale).
-QString levelText(double level);
+// A level in fixed-point notation with one decimal and at most 7 significant digits, with the
+// locale's decimal separator, no group separator and ASCII digits: 65.27 gives "65.3" ("65,3"
+// under a comma locale). The tenths are rounded from the exact binary value of the number,
+// halves away from zero: 0.35 is held a little below 0.35 and gives "0.3", as 65.35f gives
+// "65.3"; 0.25 is exact and gives "0.3", -0.25 "-0.3". A level that rounds to zero has no
+// sign. From a million on the level is rounded to whole decibels ("1234568.0"), and what
+// would need more than seven digits before the point has an exponent ("1.234568e+07").
+QString levelText(double level, const QLocale& locale = QLocale());
 // The same followed by the unit, without a blank: "65.3dB".
 QString levelTextWithUnit(double level);
+
+// The room writeLevelText needs besides the decimal separator.
+inline constexpr qsizetype LevelTextMaxBytes = 32;
+// Writes the text of levelText as UTF-8 at `at`, with the decimal separator given as UTF-8
+// bytes, and returns the end: for writers of many levels that build their lines as bytes.
+char* writeLevelText(char* at, double level, QByteArrayView decimalPoint);
+
 // Reads a level written by levelText (surrounding blanks and a trailing "dB" are allowed).
 // Group separators are refused so that "1,5" is never read as 15 under a point locale.
 std::optional<double> parseLevelText(const QString& text);

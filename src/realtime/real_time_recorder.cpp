@@ -1,6 +1,7 @@
 #include "realtime/real_time_recorder.h"
 
 #include "files/graph_text_format.h"
+#include "live/connection_supervisor.h"
 #include "platform/text_formats.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@ namespace kor57 {
 namespace {
 
 constexpr double kSecond = 1.0 / SecondsPerDay;
+constexpr double kMillisecond = kSecond / 1000.0;
 // The largest period in seconds the dialog works out; beyond it the sums would overflow.
 constexpr double kLongestPeriod = 9.0e15;
 
@@ -26,11 +28,20 @@ QString twoDigits(qint64 value) {
     return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
 }
 
-// The interval in whole milliseconds. A poll counts as due when its distance from the last slot
-// is at least the interval to the millisecond, so that the rounding of date-times (a slot at
-// 0.499999999 s) does not skip a poll that came exactly on time.
+// How early a poll may come and still take the slot that is due: the live poll's timer and the
+// exchange before each reading move the readings by a few milliseconds either way.
+constexpr qint64 kDueToleranceMs = MainTimerIntervalMs / 4;
+
+// The interval in whole milliseconds.
 qint64 intervalMs(float rate) {
     const double ms = std::round(static_cast<double>(rate) * 1000.0);
+    return std::isfinite(ms) ? static_cast<qint64>(std::clamp(ms, -1.0e15, 1.0e15)) : 0;
+}
+
+// Milliseconds from one date-time to another, to the nearest millisecond, so that the rounding
+// of date-times (a distance of 0.499999999 s) does not decide whether a poll is on time.
+qint64 msBetween(DateTime from, DateTime to) {
+    const double ms = std::round((to - from) * SecondsPerDay * 1000.0);
     return std::isfinite(ms) ? static_cast<qint64>(std::clamp(ms, -1.0e15, 1.0e15)) : 0;
 }
 
@@ -65,7 +76,7 @@ QString RateListItemText(int position, const QLocale& locale) {
     if (position < 0 || position >= RateListCount) {
         return {};
     }
-    return LevelText(RateListValues[position], locale);
+    return levelText(RateListValues[position], locale);
 }
 
 QString FirstRecordingPeriodText(double rate) {
@@ -115,6 +126,7 @@ std::optional<int> RealTimeRecorder::RealTimeWindowCreated(ChartModel& chart) {
     const std::optional<int> position = RateListPosition(rate_);
     selectRatePosition(position);
     lastSampleTime_ = clock_.now();
+    slotDueTime_ = lastSampleTime_;
     return position;
 }
 
@@ -191,11 +203,20 @@ RealTimeSampleResult RealTimeRecorder::AppendRealTimeSample(int reading) {
     if (!running_ || chart_ == nullptr) {
         return result;
     }
+    // The slots keep to a schedule of one per interval. A reading takes the next slot when it
+    // comes no more than the tolerance before the slot's time, so a poll a few milliseconds
+    // early is not lost, and the slot after it is due one interval after this slot's time on
+    // the schedule, not after the reading, so a late poll does not push the later slots back
+    // (and a timer that runs a little slow is caught up with). A reading that comes more than
+    // half an interval late has missed its slot: the schedule starts again from it, so that a
+    // gap (polling paused, the panel closed) is not made up with a burst of slots.
     const DateTime now = clock_.now();
-    const qint64 elapsedMs = std::llround((now - lastSampleTime_) * SecondsPerDay * 1000.0);
-    if (elapsedMs < intervalMs(rate_)) {
+    const qint64 interval = intervalMs(rate_);
+    const qint64 lateMs = msBetween(slotDueTime_, now) - interval;
+    if (lateMs < -kDueToleranceMs) {
         return result; // the next slot is not due yet
     }
+    slotDueTime_ = 2 * lateMs > interval ? now : slotDueTime_ + interval * kMillisecond;
     lastSampleTime_ = now;
 
     float level = static_cast<float>(reading) * 0.1f;
@@ -214,13 +235,13 @@ RealTimeSampleResult RealTimeRecorder::AppendRealTimeSample(int reading) {
     if (level > maximum_.level) {
         maximum_ = {level, now};
         result.maximumChanged = true;
-        result.maxText = LevelText(level);
+        result.maxText = levelText(level);
         result.maxTimeText = dateTimeText(now);
     }
     if (level < minimum_.level) {
         minimum_ = {level, now};
         result.minimumChanged = true;
-        result.minText = LevelText(level);
+        result.minText = levelText(level);
         result.minTimeText = dateTimeText(now);
     }
 
@@ -266,7 +287,7 @@ RealTimeStopResult RealTimeRecorder::Stop() {
     }
     result.sampleCount = n;
     result.average = stored > 0 ? sum / stored : 0.0;
-    result.averageText = LevelText(result.average);
+    result.averageText = levelText(result.average);
 
     result.sliderMinimum = 0;
     result.sliderMaximum = n - 1;

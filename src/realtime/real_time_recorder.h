@@ -155,7 +155,11 @@ public:
                                         const QLocale& locale = QLocale());
 
     // --- the live poll ---
-    // One live reading in tenths of a dB, offered by every decoded poll.
+    // One live reading in tenths of a dB, offered by every decoded poll. It is kept when the
+    // next slot is due: slots follow a schedule of one per interval, which a poll may meet up to
+    // a quarter of the poll period early; the slot's time is the time the reading arrived.
+    // Timer jitter neither drops nor doubles slots: at 0.5 s every poll gives one, at 1 s every
+    // second poll.
     RealTimeSampleResult AppendRealTimeSample(int reading);
 
     // --- Stop ---
@@ -196,6 +200,9 @@ private:
     bool running_ = false;
     int sampleCount_ = 0;
     DateTime lastSampleTime_ = 0.0;
+    // The time on the schedule of the last slot (or of the window's creation): the next slot
+    // is due one interval later.
+    DateTime slotDueTime_ = 0.0;
     float lastGoodLevel_ = 0.0f;
     TimedLevel maximum_{-9999.0f, 0.0};
     TimedLevel minimum_{9999.0f, 0.0};

@@ -1,6 +1,7 @@
-#include "files/graph_text_format.h"
 #include "files/graph_text_writer.h"
+#include "graph/graph_statistics.h"
 #include "platform/date_time.h"
+#include "platform/text_formats.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -116,63 +117,120 @@ TEST(GraphTextLine, WritesMillisecondsAsThreeDigitsAndKeepsDateAndTimeTogether) 
     };
     for (const Case& c : cases) {
         QString line;
-        AppendGraphTextLine(line, c.x, 65.3f, nullptr, GraphTextSeparator::Tab);
+        AppendGraphTextLine(line, c.x, 65.3f, std::nullopt, GraphTextSeparator::Tab);
         EXPECT_EQ(line, QString::fromLatin1(c.expected));
     }
 }
 
-TEST(LevelTextTest, RoundsToOneDecimalWithTheLocaleSeparator) {
-    struct Case {
-        double level;
-        const char* point;
-        const char* comma;
-    };
-    const Case cases[] = {
-        {65.27, "65.3", "65,3"},   {65.25, "65.3", "65,3"},
-        {65.35f, "65.3", "65,3"},  {20.0, "20.0", "20,0"},
-        {140.0, "140.0", "140,0"}, {9999.0, "9999.0", "9999,0"},
-        {0.04, "0.0", "0,0"},      {-3.26, "-3.3", "-3,3"},
-        {-0.04, "0.0", "0,0"},     {1234567.0, "1234567.0", "1234567,0"},
-    };
-    const QLocale german(QLocale::German, QLocale::Germany);
-    for (const Case& c : cases) {
-        EXPECT_EQ(LevelText(c.level), QString::fromLatin1(c.point)) << c.level;
-        EXPECT_EQ(LevelText(c.level, german), QString::fromLatin1(c.comma)) << c.level;
+// One level text, whichever way a level reaches the user: a panel field (levelText, and the
+// statistics' own texts for means) or the level field of a text file, both its line builder and
+// the file itself. The tenths come from the exact binary value, halves away from zero.
+struct LevelCase {
+    const char* what;
+    double level;
+    const char* point; // en_US
+    const char* comma; // de_DE
+    // For a mean: the 32-bit levels the graph statistics averaged into `level`.
+    std::vector<float> averaged = {};
+};
+
+GraphStatistics statisticsOf(const std::vector<float>& levels) {
+    const std::vector<DateTime> x(levels.size(), at(2009, 3, 15, 9, 5, 7, 250));
+    return ComputeGraphStatistics(x, levels);
+}
+
+LevelCase meanCase(const char* what, std::vector<float> levels, const char* point,
+                   const char* comma) {
+    const double mean = statisticsOf(levels).average;
+    return {what, mean, point, comma, std::move(levels)};
+}
+
+const LevelCase kLevelCases[] = {
+    {"65.27", 65.27, "65.3", "65,3"},
+    {"0.35 is held just below", 0.35, "0.3", "0,3"},
+    {"0.35f is held just below", 0.35f, "0.3", "0,3"},
+    {"65.35", 65.35, "65.3", "65,3"},
+    {"65.35f", 65.35f, "65.3", "65,3"},
+    {"1.15", 1.15, "1.1", "1,1"},
+    {"1.15f", 1.15f, "1.1", "1,1"},
+    {"29.95 is held just below", 29.95, "29.9", "29,9"},
+    {"29.95f is held just above", 29.95f, "30.0", "30,0"},
+    {"0.05 is held just above", 0.05, "0.1", "0,1"},
+    {"an exact half rounds up", 0.25, "0.3", "0,3"},
+    {"a negative exact half rounds down", -0.25, "-0.3", "-0,3"},
+    {"65.25 is exact", 65.25f, "65.3", "65,3"},
+    {"-0.05f", -0.05f, "-0.1", "-0,1"},
+    {"rounds to zero without a sign", -0.04, "0.0", "0,0"},
+    {"negative zero", -0.0, "0.0", "0,0"},
+    {"top of the accepted range", 140.0, "140.0", "140,0"},
+    {"no group separator", 1234.56, "1234.6", "1234,6"},
+    {"999999.95 is held just below", 999999.95, "999999.9", "999999,9"},
+    {"seven digits before the point", 1234567.89, "1234568.0", "1234568,0"},
+    {"seven digits, exact half", -1234567.5, "-1234568.0", "-1234568,0"},
+    {"more than seven digits", 9999999.6, "1.000000e+07", "1,000000e+07"},
+    {"not a number", std::numeric_limits<double>::quiet_NaN(), "nan", "nan"},
+    {"infinite", -std::numeric_limits<double>::infinity(), "-inf", "-inf"},
+    meanCase("mean of 65.3f and 65.4f lies above 65.35", {65.3f, 65.4f}, "65.4", "65,4"),
+    meanCase("mean of 60.1f and 60.2f lies below 60.15", {60.1f, 60.2f}, "60.1", "60,1"),
+    meanCase("mean exactly at a half", {65.0f, 65.5f}, "65.3", "65,3"),
+    meanCase("mean of four exactly at a half", {70.1f, 70.2f, 70.3f, 70.4f}, "70.3", "70,3"),
+    meanCase("mean of four just below a half", {40.0f, 40.1f, 40.0f, 40.1f}, "40.0", "40,0"),
+};
+
+class LevelTextPaths : public ::testing::TestWithParam<QLocale> {
+protected:
+    const char* expected(const LevelCase& c) const {
+        return GetParam().decimalPoint() == QLatin1String(",") ? c.comma : c.point;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_P(LevelTextPaths, PanelFieldsAndTextFilesAgree) {
+    const QLocale& locale = GetParam();
+    test::LocaleScope scope(locale);
+    for (const LevelCase& c : kLevelCases) {
+        SCOPED_TRACE(c.what);
+        const QString text = QString::fromLatin1(expected(c));
+        EXPECT_EQ(levelText(c.level, locale), text);
+        EXPECT_EQ(levelText(c.level), text);
+        QString line;
+        AppendGraphTextLine(line, at(2009, 3, 15, 9, 5, 7, 250), c.level, c.level,
+                            GraphTextSeparator::Tab, locale);
+        EXPECT_EQ(line.section(u'\t', 2, 2), text);
+        EXPECT_EQ(line.section(u'\t', 3, 3), text);
+        if (!c.averaged.empty()) {
+            EXPECT_EQ(statisticsOf(c.averaged).txtAvgAll, text);
+        }
+    }
+
+    // The file itself, for every level a chart can hold (a 32-bit float).
+    std::vector<double> x;
+    std::vector<float> levels;
+    std::vector<QString> texts;
+    for (const LevelCase& c : kLevelCases) {
+        if (static_cast<double>(static_cast<float>(c.level)) == c.level) {
+            x.push_back(at(2009, 3, 15, 9, 5, 7, 250) + double(x.size()) / SecondsPerDay);
+            levels.push_back(static_cast<float>(c.level));
+            texts.push_back(QString::fromLatin1(expected(c)));
+        }
+    }
+    const QString path = dir_.filePath("levels.txt");
+    const qint64 count = qint64(levels.size());
+    ASSERT_EQ(
+        WriteGraphText(path, {x, levels, levels}, {1, count}, GraphTextSeparator::Tab).linesWritten,
+        count);
+    const QStringList lines = QString::fromUtf8(readAll(path)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), count + 1); // and nothing after the last line end
+    for (qsizetype i = 0; i < count; ++i) {
+        EXPECT_EQ(lines[i].section(u'\t', 2, 2), texts[size_t(i)]) << levels[size_t(i)];
+        EXPECT_EQ(lines[i].section(u'\t', 3, 3), texts[size_t(i)]) << levels[size_t(i)];
     }
 }
 
-// The writer formats levels on its own fast path; every line must say what LevelText says.
-TEST(GraphTextLine, WritesEveryLevelAsLevelTextDoes) {
-    const float levels[] = {65.25f,
-                            65.35f,
-                            0.05f,
-                            -0.05f,
-                            -0.04f,
-                            0.0f,
-                            -0.0f,
-                            29.95f,
-                            130.0f,
-                            9999.0f,
-                            1e-30f,
-                            999999.9f,
-                            999999.95f,
-                            1e7f,
-                            -1234567.0f,
-                            3.4e38f,
-                            std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()};
-    const QLocale german(QLocale::German, QLocale::Germany);
-    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), german}) {
-        for (const float level : levels) {
-            QString line;
-            AppendGraphTextLine(line, at(2009, 3, 15, 9, 5, 7, 250), level, &level,
-                                GraphTextSeparator::Tab, locale);
-            const QString expected = LevelText(level, locale);
-            EXPECT_EQ(line.section(u'\t', 2, 2), expected) << level;
-            EXPECT_EQ(line.section(u'\t', 3, 3), expected) << level;
-        }
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Locales, LevelTextPaths,
+                         ::testing::Values(QLocale(QLocale::English, QLocale::UnitedStates),
+                                           QLocale(QLocale::German, QLocale::Germany)),
+                         [](const auto& info) { return info.param.name().toStdString(); });
 
 TEST_F(GraphTextFileTest, StopsBeforeTheFirstPointWhoseTimeIsExactlyZero) {
     Graph graph(5);

@@ -2,6 +2,7 @@
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace kor57 {
 namespace {
@@ -62,8 +63,8 @@ TEST_F(RecorderTest, KeepsDueReadingsInsideTheAcceptedRangeAndRepeatsTheLastGood
         {500, 199, false, 0},     // below the range before any good level: dropped
         {200, 650, false, 0},     // the dropped reading restarted the interval: not due
         {300, 650, true, 65.0f},  //
-        {495, 700, false, 0},     // a few milliseconds early: skipped
-        {500, 1500, true, 65.0f}, // above the range: the last good level again
+        {495, 700, true, 70.0f},  // a few milliseconds early: still this slot's poll
+        {500, 1500, true, 70.0f}, // above the range: the last good level again
         {500, 200, true, 20.0f},  // both ends of the range are accepted
         {500, 1400, true, 140.0f}, {500, 0, true, 140.0f}, {500, 1401, true, 140.0f},
     };
@@ -84,6 +85,107 @@ TEST_F(RecorderTest, KeepsDueReadingsInsideTheAcceptedRangeAndRepeatsTheLastGood
     EXPECT_EQ(chart.xDataII(0, int(written.size())), 0.0);
     EXPECT_FLOAT_EQ(recorder.LastGoodLevel(), 140.0f);
     EXPECT_TRUE(recorder.RealTimeUnsaved());
+}
+
+// Slots keep to their schedule of one per interval. A poll up to a quarter of the poll period
+// before a slot's time takes it; a poll more than half an interval late starts the schedule
+// again from itself.
+TEST_F(RecorderTest, APollTakesTheSlotUpToAQuarterPollEarly) {
+    recorder.Start(0.5f, 100);
+    struct Poll {
+        int advanceMs;
+        bool written;
+    };
+    const Poll polls[] = {
+        {374, false}, // 126 ms before the first slot's time
+        {1, true},    // 125 ms before it
+        {625, true},  // on time
+        {503, true},  // 3 ms late
+        {494, true},  // 3 ms early
+        {700, true},  // 197 ms late: the slot keeps its place on the schedule
+        {300, true},  // so the next tick on time takes the next slot
+        {200, false}, // far too early
+        {1100, true}, // 297 ms late: the schedule starts again from here
+        {300, false}, // 200 ms early for the new schedule
+        {200, true},  //
+    };
+    int slots = 0;
+    for (const Poll& p : polls) {
+        SCOPED_TRACE(testing::Message() << "poll " << &p - polls);
+        const RealTimeSampleResult r = poll(p.advanceMs, 650);
+        ASSERT_EQ(r.slotWritten, p.written);
+        if (r.slotWritten) {
+            // A slot holds the time its reading arrived, not the time it was due.
+            EXPECT_DOUBLE_EQ(chart.xDataII(0, slots++), clock.now());
+            EXPECT_DOUBLE_EQ(recorder.LastSampleTime(), clock.now());
+        }
+    }
+}
+
+// A recording polled by a main timer whose ticks arrive 498 to 503 ms apart.
+struct JitteryRun {
+    int polls = 0;
+    std::vector<int> slotPolls; // the polls (counted from 1) that took a slot
+    double seconds = 0.0;
+};
+
+JitteryRun recordWithJitter(RealTimeRecorder& recorder, ManualClock& clock, float rate,
+                            double seconds) {
+    recorder.Stop();
+    recorder.Start(rate, 99999);
+    const DateTime start = clock.now();
+    std::minstd_rand ticks(57);
+    JitteryRun run;
+    while (clock.now() - start < seconds * kSecond) {
+        clock.advanceMs(498 + static_cast<qint64>(ticks() % 6));
+        ++run.polls;
+        if (recorder.AppendRealTimeSample(650).slotWritten) {
+            run.slotPolls.push_back(run.polls);
+        }
+    }
+    run.seconds = (clock.now() - start) / kSecond;
+    return run;
+}
+
+TEST_F(RecorderTest, TimerJitterNeitherDropsNorDoublesSlots) {
+    for (const float rate : {0.5f, 1.0f, 2.0f, 5.0f}) {
+        SCOPED_TRACE(rate);
+        const int pollsPerSlot = static_cast<int>(rate / 0.5f);
+        const JitteryRun run = recordWithJitter(recorder, clock, rate, 120.0);
+        ASSERT_FALSE(run.slotPolls.empty());
+        // Run does not restart the interval: the first slot may come sooner.
+        EXPECT_LE(run.slotPolls.front(), pollsPerSlot);
+        for (size_t i = 1; i < run.slotPolls.size(); ++i) {
+            ASSERT_EQ(run.slotPolls[i] - run.slotPolls[i - 1], pollsPerSlot) << i;
+        }
+    }
+}
+
+// Ten minutes of a timer that runs a little slow on average (500.5 ms): at 0.5 s still every
+// poll gives a slot; at longer intervals the slots keep up with the time that passed.
+TEST_F(RecorderTest, OverALongRecordingTheSlotsKeepUpWithTheTime) {
+    const JitteryRun everyPoll = recordWithJitter(recorder, clock, 0.5f, 600.0);
+    EXPECT_EQ(int(everyPoll.slotPolls.size()), everyPoll.polls);
+    for (const float rate : {1.0f, 2.0f, 5.0f, 10.0f, 30.0f}) {
+        SCOPED_TRACE(rate);
+        const JitteryRun run = recordWithJitter(recorder, clock, rate, 600.0);
+        EXPECT_NEAR(double(run.slotPolls.size()), run.seconds / rate, 1.0);
+        EXPECT_EQ(recorder.RealTimeSampleCount(), int(run.slotPolls.size()));
+    }
+}
+
+// A gap in the readings (polling paused, the control panel closed) is not made up with a burst
+// of slots: the slots go on one interval apart from the first reading after it.
+TEST_F(RecorderTest, AGapInTheReadingsIsNotMadeUp) {
+    recorder.Start(1.0f, 100);
+    EXPECT_FALSE(poll(500, 650).slotWritten);
+    EXPECT_TRUE(poll(500, 650).slotWritten);
+    const bool afterGap[] = {true, false, true, false, true};
+    clock.advanceMs(10'300);
+    for (const bool written : afterGap) {
+        EXPECT_EQ(poll(500, 650).slotWritten, written);
+    }
+    EXPECT_EQ(recorder.RealTimeSampleCount(), 4);
 }
 
 TEST_F(RecorderTest, MaximumAndMinimumKeepTheTimeOfTheirFirstOccurrence) {
