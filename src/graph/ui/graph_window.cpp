@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace kor57 {
@@ -293,7 +294,7 @@ void TfrmGraph::buildDataSetPanel() {
     lblDataSets->setFixedHeight(22);
     layout->addWidget(lblDataSets);
 
-    Grid2 = new QTableWidget(1, 8, pnlDataSets);
+    Grid2 = new QTableView(pnlDataSets);
     Grid2->setObjectName(QStringLiteral("Grid2"));
     Grid2->verticalHeader()->setVisible(false);
     Grid2->verticalHeader()->setDefaultSectionSize(18);
@@ -313,7 +314,7 @@ void TfrmGraph::buildDataSetPanel() {
     connect(ChangeDateTime1, &QAction::triggered, this, &TfrmGraph::ChangeDateTime1Click);
     connect(Grid2, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(Grid2->viewport()->mapToGlobal(pos)); });
-    connect(Grid2, &QTableWidget::cellClicked, this, [this](int, int) { Grid2Click(); });
+    connect(Grid2, &QTableView::clicked, this, [this](const QModelIndex&) { Grid2Click(); });
 
     pnlDataSets->setMinimumWidth(60);
     pnlDataSets->resize(kDataSetPanelWidth, pnlDataSets->height());
@@ -548,19 +549,22 @@ void TfrmGraph::buildCursorPanel() {
 }
 
 void TfrmGraph::FormCreate() {
+    // Until data sets are loaded the list shows its headings over one empty row.
     const QStringList headings = {QStringLiteral("Set"),   QStringLiteral("DATE"),
                                   QStringLiteral("TIME"),  QStringLiteral("Rate"),
                                   QStringLiteral("Nums"),  QStringLiteral("A/C"),
                                   QStringLiteral("Fa/Sl"), QStringLiteral("LEVEL")};
+    auto* empty = new QStandardItemModel(1, int(headings.size()), this);
+    empty->setHorizontalHeaderLabels(headings);
+    emptyDataSetList_ = empty;
+    setDataSetModel(nullptr);
+}
+
+void TfrmGraph::setDataSetModel(QAbstractItemModel* model) {
+    Grid2->setModel(model != nullptr ? model : emptyDataSetList_);
     const int widths[] = {25, 60, 60, 40, 40, 40, 40, 60};
-    Grid2->setHorizontalHeaderLabels(headings);
-    for (int column = 0; column < Grid2->columnCount(); ++column) {
+    for (int column = 0; column < int(std::size(widths)); ++column) {
         Grid2->setColumnWidth(column, widths[column]);
-    }
-    // One data row, every cell empty.
-    Grid2->setRowCount(1);
-    for (int column = 0; column < Grid2->columnCount(); ++column) {
-        Grid2->setItem(0, column, new QTableWidgetItem(QString()));
     }
 }
 
@@ -688,13 +692,18 @@ void TfrmGraph::FormClose() {
 // --- data set list -----------------------------------------------------------------------------
 
 int TfrmGraph::selectedDataSet() const {
-    const QList<QTableWidgetSelectionRange> ranges = Grid2->selectedRanges();
-    const int row = ranges.isEmpty() ? Grid2->currentRow() : ranges.first().topRow();
-    if (row < 0) {
+    const QModelIndexList rows = Grid2->selectionModel() != nullptr
+                                     ? Grid2->selectionModel()->selectedRows()
+                                     : QModelIndexList();
+    int row = Grid2->currentIndex().row();
+    for (const QModelIndex& index : rows) {
+        row = row < 0 || index.row() < row ? index.row() : row;
+    }
+    if (row < 0 || Grid2->model() == nullptr) {
         return -1;
     }
-    const QTableWidgetItem* date = Grid2->item(row, 1);
-    if (date == nullptr || date->text().isEmpty()) {
+    // A row without a date holds no data set.
+    if (Grid2->model()->index(row, 1).data().toString().isEmpty()) {
         return -1;
     }
     return row;

@@ -15,7 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QWidget>
 
@@ -103,6 +103,10 @@ public:
     // The MDI frame around the window, when it has one.
     QMdiSubWindow* subWindow() const;
 
+    // The data set list's table (the data logger's list model). Until one is given the list
+    // shows its headings and one empty row. The window does not own the model.
+    void setDataSetModel(QAbstractItemModel* model);
+
     // The measuring cursors: point indices into subset 0, taken from Slider1's thumbs.
     int CursorA = 0;
     int CursorB = 100;
@@ -111,7 +115,7 @@ public:
     QSplitter* Splitter1; // data set panel | the rest
     QWidget* pnlDataSets; // hidden except in the data logger window
     QLabel* lblDataSets;  // "Data Sets"
-    QTableWidget* Grid2;  // the data set list; table row r is the list's data row r + 1
+    QTableView* Grid2;    // the data set list: row k is data set k
     QMenu* PopupMenu1;    // Grid2's context menu
     QAction* ChangeDateTime1;
 
@@ -225,6 +229,7 @@ private:
     GraphContext context_;
     GraphRole role_;
     GraphPolicy* policy_ = nullptr;
+    QAbstractItemModel* emptyDataSetList_ = nullptr;
     bool shownOnce_ = false;
     bool activateBound_ = false;
 };

@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QRandomGenerator>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ TEST(GraphWindowDemo, Screenshots) {
     logger->pnlDataSets->show();
     logger->subWindow()->move(0, 0);
     logger->subWindow()->resize(main.MDIClient->viewport()->size());
-    logger->Grid2->setRowCount(3);
+    QStandardItemModel sets(3, 8);
     const QStringList rows[] = {
         {"1", "3/5/2024", "08:30:00", "00:01", "3600", "dBA", "FAST", "30-130"},
         {"2", "3/5/2024", "11:02:10", "00:02", "1200", "dBA", "SLOW", "50-110"},
@@ -121,9 +122,10 @@ TEST(GraphWindowDemo, Screenshots) {
     };
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 8; ++c) {
-            logger->Grid2->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+            sets.setItem(r, c, new QStandardItem(rows[r][c]));
         }
     }
+    logger->setDataSetModel(&sets);
     logger->Grid2->selectRow(0);
     QCoreApplication::processEvents();
     setUp(logger);

@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -250,18 +251,19 @@ TEST_F(GraphWindow, ControlsHaveTheirNamesCaptionsAndStartStates) {
 
 TEST_F(GraphWindow, DataSetListStartsWithHeadingsAndOneEmptyRow) {
     TfrmGraph* w = graph(QStringLiteral("DataLogger"));
-    auto* grid = child<QTableWidget>(w, "Grid2");
+    auto* grid = child<QTableView>(w, "Grid2");
     ASSERT_NE(grid, nullptr);
     const char* headings[] = {"Set", "DATE", "TIME", "Rate", "Nums", "A/C", "Fa/Sl", "LEVEL"};
     const int widths[] = {25, 60, 60, 40, 40, 40, 40, 60};
-    ASSERT_EQ(grid->columnCount(), 8);
+    QAbstractItemModel* list = grid->model();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->columnCount(), 8);
     for (int c = 0; c < 8; ++c) {
-        EXPECT_EQ(grid->horizontalHeaderItem(c)->text(), headings[c]);
+        EXPECT_EQ(list->headerData(c, Qt::Horizontal).toString(), headings[c]);
         EXPECT_EQ(grid->columnWidth(c), widths[c]);
-        ASSERT_NE(grid->item(0, c), nullptr);
-        EXPECT_EQ(grid->item(0, c)->text(), "");
+        EXPECT_EQ(list->index(0, c).data().toString(), "");
     }
-    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(list->rowCount(), 1);
     EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
     EXPECT_EQ(grid->viewport()->cursor().shape(), Qt::PointingHandCursor);
@@ -279,8 +281,9 @@ TEST_F(GraphWindow, DataSetListStartsWithHeadingsAndOneEmptyRow) {
     w->ChangeDateTime1Click();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(changed.isEmpty());
-    grid->setRowCount(3);
-    grid->setItem(1, 1, new QTableWidgetItem(QStringLiteral("3/5/2024")));
+    QStandardItemModel sets(3, 8);
+    sets.setItem(1, 1, new QStandardItem(QStringLiteral("3/5/2024")));
+    w->setDataSetModel(&sets);
     grid->selectRow(1);
     w->Grid2Click();
     w->ChangeDateTime1Click();
