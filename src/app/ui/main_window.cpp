@@ -1,6 +1,8 @@
 #include "app/ui/main_window.h"
 
+#include "files/ui/open_save_dialog.h"
 #include "files/ui/save_graph_dialog.h"
+#include "logger/ui/data_logger_controller.h"
 #include "platform/close_query.h"
 #include "platform/ui/drawn_icon.h"
 #include "realtime/ui/real_time_controller.h"
@@ -177,6 +179,8 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
     setCentralWidget(MDIClient);
 
     realTime_ = new RealTimeController(*session_, *MDIClient, graphContext(), this);
+    dataLogger_ = new DataLoggerController(
+        *session_, *MDIClient, [this] { return graphContext(); }, this, this);
 
     buildMenus();
     buildToolBar();
@@ -577,7 +581,17 @@ void TfrmMain::notAvailable(const QString& command) {
 // --- File ----------------------------------------------------------------------------------
 
 void TfrmMain::Open1Click() {
-    notAvailable(QStringLiteral("Opening files"));
+    TfrmOpenSave choice(TfrmOpenSave::Purpose::Open, this);
+    switch (dialogs_.exec(choice)) {
+    case TfrmOpenSave::CollectionFileResult:
+        (void)dataLogger_->OpenCollectionFile();
+        break;
+    case TfrmOpenSave::SingleFileResult:
+        notAvailable(QStringLiteral("Opening single data files"));
+        break;
+    default:
+        break;
+    }
 }
 
 void TfrmMain::Save1Click() {
@@ -621,7 +635,7 @@ void TfrmMain::Stop1Click() {
 // --- Data Logger ---------------------------------------------------------------------------
 
 void TfrmMain::LoadData1Click() {
-    notAvailable(QStringLiteral("Loading data from the meter"));
+    dataLogger_->LoadData1Click();
 }
 
 void TfrmMain::EraseMemory1Click() {

@@ -25,6 +25,7 @@
 
 namespace kor57 {
 
+class DataLoggerController;
 class RealTimeController;
 class TfrmGraph;
 
@@ -48,9 +49,8 @@ public:
 
     // The single-instance child windows; each clears itself when its window is destroyed.
     struct ChildWindows {
-        QPointer<QWidget> panel;      // the control panel
-        QPointer<QWidget> dataLogger; // "DataLogger"
-        QPointer<QWidget> leq;        // the LEQ measurement
+        QPointer<QWidget> panel; // the control panel
+        QPointer<QWidget> leq;   // the LEQ measurement
         QPointer<TfrmAbout> about;
     };
     ChildWindows& windows() { return windows_; }
@@ -77,6 +77,8 @@ public:
 
     // The real-time recording's binding to the windows (Run, Stop, the real-time window).
     RealTimeController& realTimeController() { return *realTime_; }
+    // The data logger window and its commands.
+    DataLoggerController& dataLoggerController() { return *dataLogger_; }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -187,6 +189,7 @@ private:
     bool firstShowDone_ = false;
     UrlOpener openUrl_;
     RealTimeController* realTime_ = nullptr;
+    DataLoggerController* dataLogger_ = nullptr;
 };
 
 } // namespace kor57

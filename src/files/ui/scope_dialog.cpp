@@ -1,5 +1,6 @@
 #include "files/ui/scope_dialog.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +57,9 @@ TfrmScope::TfrmScope(QWidget* parent) : QDialog(parent) {
     Progress1->setTextVisible(false);
     Progress1->setMinimumWidth(260);
     SText1 = named(new QLabel(this), "SText1");
+    SText2 = named(new QLabel(this), "SText2");
+    lblBytesReceived = named(new QLabel(this), "lblBytesReceived");
+    lblTotalBytes = named(new QLabel(this), "lblTotalBytes");
 
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
                                     QStringLiteral("OK"), this),
@@ -76,6 +80,11 @@ TfrmScope::TfrmScope(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(GroupBox1);
     layout->addWidget(SText1);
+    auto* counts = new QGridLayout;
+    counts->addWidget(lblBytesReceived, 0, 1);
+    counts->addWidget(SText2, 1, 0);
+    counts->addWidget(lblTotalBytes, 1, 1);
+    layout->addLayout(counts);
     layout->addWidget(Progress1);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -85,6 +94,9 @@ TfrmScope::TfrmScope(QWidget* parent) : QDialog(parent) {
 
 void TfrmScope::showRangeControls(qint64 points) {
     progressMode_ = false;
+    for (QLabel* label : {SText2, lblBytesReceived, lblTotalBytes}) {
+        label->hide();
+    }
     GroupBox1->show();
     BitBtn1->show();
     BitBtn2->show();
@@ -97,6 +109,9 @@ void TfrmScope::showRangeControls(qint64 points) {
 
 void TfrmScope::showProgressControls(bool saving, int total) {
     progressMode_ = true;
+    for (QLabel* label : {SText2, lblBytesReceived, lblTotalBytes}) {
+        label->hide();
+    }
     GroupBox1->hide();
     BitBtn1->hide();
     BitBtn2->show();
@@ -120,6 +135,35 @@ QString TfrmScope::toText() const {
 
 void TfrmScope::setLineCount(qint64 lines) {
     SText1->setText(QString::number(lines));
+}
+
+void TfrmScope::showDownloadControls(int total) {
+    progressMode_ = true;
+    GroupBox1->hide();
+    BitBtn1->hide();
+    BitBtn2->hide();
+    // "bytes received" stands beside its count on the first row, "total bytes" on the second.
+    auto* counts = qobject_cast<QGridLayout*>(layout()->itemAt(2)->layout());
+    if (counts != nullptr) {
+        layout()->removeWidget(SText1);
+        counts->addWidget(SText1, 0, 0);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{Progress1, SText1, SText2, lblBytesReceived,
+                                                      lblTotalBytes}) {
+        w->show();
+    }
+    SText1->setText(QStringLiteral("bytes received"));
+    SText2->setText(QStringLiteral("total bytes"));
+    Progress1->setRange(0, std::max(total, 1));
+    Progress1->setValue(0);
+    lblTotalBytes->setText(QString::number(total));
+    lblBytesReceived->setText(QStringLiteral("0"));
+    cancelRequested_ = false;
+}
+
+void TfrmScope::setBytesReceived(int received) {
+    lblBytesReceived->setText(QString::number(received));
+    Progress1->setValue(received);
 }
 
 void TfrmScope::showEvent(QShowEvent* event) {

@@ -36,6 +36,12 @@ public:
     void clearCancel() { cancelRequested_ = false; }
     void setLineCount(qint64 lines);
 
+    // --- download progress ---
+    // The bar from 0 to total with "bytes received" and "total bytes" counts, and no button: a
+    // transfer from the meter cannot be stopped half way.
+    void showDownloadControls(int total);
+    void setBytesReceived(int received);
+
     QGroupBox* GroupBox1;
     QRadioButton* radAll;
     QRadioButton* radNo;
@@ -47,6 +53,9 @@ public:
     QPushButton* BitBtn2;
     QProgressBar* Progress1;
     QLabel* SText1;
+    QLabel* SText2;
+    QLabel* lblBytesReceived;
+    QLabel* lblTotalBytes;
 
 protected:
     void showEvent(QShowEvent* event) override;

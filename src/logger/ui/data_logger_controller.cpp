@@ -1,0 +1,237 @@
+#include "logger/ui/data_logger_controller.h"
+
+#include "files/ui/open_save_dialog.h"
+#include "files/ui/scope_dialog.h"
+#include "logger/image_files.h"
+#include "logger/memory_download.h"
+#include "logger/ui/date_time_dialog.h"
+#include "platform/clock.h"
+#include "platform/user_dialogs.h"
+#include "session/meter_session.h"
+
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <memory>
+
+namespace kor57 {
+
+namespace {
+
+const QString NoConnectionMessage = QStringLiteral("There is no connection with meter !");
+const QString RecordingMessage =
+    QStringLiteral("The meter is recording data, please stop recording before loading data.");
+const QString DownloadProgressCaption = QStringLiteral("Data Retriving Progress");
+
+// A new data logger window covers 500 seconds from now with 500 empty points.
+constexpr int kInitialPoints = 500;
+
+} // namespace
+
+DataLoggerController::DataLoggerController(MeterSession& session, QMdiArea& area,
+                                           std::function<GraphContext()> contextOf, QWidget* frame,
+                                           QObject* parent)
+    : QObject(parent), session_(session), area_(area), contextOf_(std::move(contextOf)),
+      frame_(frame), list_(session.state().dataLogger.DataSets) {}
+
+UserDialogs& DataLoggerController::dialogs() {
+    return *contextOf_().dialogs;
+}
+
+TfrmGraph* DataLoggerController::OpenDataLoggerWindow(DateTime from, DateTime to, int points) {
+    if (TfrmGraph* existing = window()) {
+        if (QMdiSubWindow* sub = existing->subWindow()) {
+            sub->showNormal();
+            area_.setActiveSubWindow(sub);
+        }
+        return existing;
+    }
+    TfrmGraph* graph =
+        TfrmGraph::CreateGraphWindow(area_, contextOf_(), GraphRole::DataLogger, DataLoggerCaption);
+    graph->setPolicy(this);
+    window_ = graph;
+    graph->pnlDataSets->show();
+    graph->setDataSetModel(&list_);
+    connect(graph, &TfrmGraph::ShowDataSetRequested, this, &DataLoggerController::ShowDataSet);
+    connect(graph, &TfrmGraph::ChangeSetStartRequested, this,
+            &DataLoggerController::ChangeSetStart);
+    // As wide as the frame's working area, from its top left corner.
+    if (QMdiSubWindow* sub = graph->subWindow()) {
+        const QSize room = area_.viewport()->size();
+        sub->setGeometry(0, 0, room.width(), std::max(200, room.height()));
+    }
+    QString error;
+    if (!graph->PrepareChart({1, 130.0f, 30.0f, to, from, points}, &error)) {
+        // A damaged chart template: the window stays as far as it was set up.
+        dialogs().message(error);
+    }
+    // Data sets loaded earlier (and still held) are listed again.
+    if (!session_.state().dataLogger.DataSets.empty()) {
+        listReloaded();
+    }
+    return graph;
+}
+
+void DataLoggerController::listReloaded() {
+    shown_ = DataSetDisplay{};
+    TfrmGraph* graph = window();
+    if (graph == nullptr) {
+        return;
+    }
+    graph->setDataSetModel(&list_);
+    if (list_.rowCount() > 0) {
+        // The first set's row is selected, columns 0..4.
+        QItemSelectionModel* selection = graph->Grid2->selectionModel();
+        selection->select(QItemSelection(list_.index(0, 0), list_.index(0, 4)),
+                          QItemSelectionModel::ClearAndSelect);
+        selection->setCurrentIndex(list_.index(0, 0), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void DataLoggerController::ShowDataSet(int k) {
+    TfrmGraph* graph = window();
+    if (graph == nullptr) {
+        return;
+    }
+    const std::optional<DataSetDisplay> display =
+        ShowDataSetInChart(session_.state().dataLogger.DataSets, k, graph->chart());
+    if (!display) {
+        return;
+    }
+    shown_ = *display;
+    graph->txtStartTime->setText(display->txtStartTime);
+    graph->txtSamplingRate->setEditText(display->txtSamplingRate);
+    graph->txtDataNo->setText(display->txtDataNo);
+    graph->txtAvgAll->setText(display->txtAvgAll);
+    graph->txtMax->setText(display->txtMax);
+    graph->txtMaxTime->setText(display->txtMaxTime);
+    graph->txtMin->setText(display->txtMin);
+    graph->txtMinTime->setText(display->txtMinTime);
+    // Each thumb that moves runs the cursor update.
+    graph->Slider1->SetMin(display->sliderMinimum);
+    graph->Slider1->SetMax(display->sliderMaximum);
+    graph->Slider1->SetValue1(display->sliderValue1);
+    graph->Slider1->SetValue2(display->sliderValue2);
+    graph->RedrawChart();
+}
+
+void DataLoggerController::ChangeSetStart(int k) {
+    DataSetStore& store = session_.state().dataLogger.DataSets;
+    if (!store.contains(k)) {
+        return;
+    }
+    TfrmDateTime dialog(frame_);
+    dialog.setDateTime(fromDateTime(session_.clock().now()));
+    if (dialogs().exec(dialog) != QDialog::Accepted) {
+        return;
+    }
+    if (!store.ChangeSetStart(k, toDateTime(dialog.chosenDateTime()))) {
+        return;
+    }
+    list_.startChanged(k);
+    ShowDataSet(k);
+}
+
+void DataLoggerController::LoadData1Click() {
+    Clock& clock = session_.clock();
+    const DateTime now = clock.now();
+    ProgramState& state = session_.state();
+    if (!state.connection.MeterConnected) {
+        dialogs().message(NoConnectionMessage);
+        return;
+    }
+    if (state.panel.MeterRecording) {
+        dialogs().message(RecordingMessage);
+        return;
+    }
+    const bool isNew = window() == nullptr;
+    TfrmGraph* graph =
+        OpenDataLoggerWindow(now, now + kInitialPoints / SecondsPerDay, kInitialPoints);
+    if (isNew) {
+        graph->repaint();
+        Delay(clock, 300);
+    }
+
+    // The meter belongs to the download until the end of this command, whatever happens.
+    MeterLease lease = session_.takeMeter();
+    std::unique_ptr<TfrmScope> progress;
+    auto showProgress = [&](int received, int total) {
+        if (!progress) {
+            progress = std::make_unique<TfrmScope>(frame_);
+            progress->setWindowTitle(DownloadProgressCaption);
+            progress->showDownloadControls(total);
+            progress->show();
+        }
+        progress->setBytesReceived(received);
+        // The bar moves while nothing else can start: no user input is taken meanwhile.
+        progress->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const LoadOutcome outcome = LoadFromMeter(lease.device(), lease.link(), clock,
+                                              contextOf_().paths, state.dataLogger, showProgress);
+    progress.reset();
+    if (outcome.storeReplaced) {
+        list_.reload();
+        listReloaded();
+        ShowDataSet(0);
+    }
+    if (FinishLoad(outcome, dialogs(), lease.device(), lease.link())) {
+        state.DataLoggerUnsaved = true;
+    }
+}
+
+bool DataLoggerController::OpenCollectionFile() {
+    const DateTime now = session_.clock().now();
+    OpenDataLoggerWindow(now, now + kInitialPoints / SecondsPerDay, kInitialPoints);
+    const GraphContext context = contextOf_();
+    if (!OpenCollectionFileCommand(*context.dialogs, context.paths, session_.clock(),
+                                   session_.state().dataLogger)) {
+        return false;
+    }
+    list_.reload();
+    listReloaded();
+    ShowDataSet(0);
+    return true;
+}
+
+bool DataLoggerController::save(TfrmGraph& graph) {
+    TfrmOpenSave choice(TfrmOpenSave::Purpose::Save, frame_);
+    switch (dialogs().exec(choice)) {
+    case TfrmOpenSave::CollectionFileResult: {
+        const GraphContext context = contextOf_();
+        return SaveCollectionFileCommand(*context.dialogs, context.paths,
+                                         session_.state().dataLogger);
+    }
+    case TfrmOpenSave::SingleFileResult:
+        return GraphPolicy::save(graph);
+    default:
+        return false;
+    }
+}
+
+bool DataLoggerController::mayClose(TfrmGraph& graph) {
+    ProgramState& state = session_.state();
+    GraphUnsavedFlags flags{state.DataLoggerUnsaved, false};
+    const bool may = GraphCloseQuery(GraphRole::DataLogger, flags, dialogs(),
+                                     [this, &graph] { return save(graph); });
+    state.DataLoggerUnsaved = flags.dataLogger;
+    return may;
+}
+
+void DataLoggerController::closed(TfrmGraph& graph) {
+    if (window_ != &graph) {
+        return;
+    }
+    // The window takes its download with it; the data sets and the temporary image stay, so
+    // the collection can still be saved from a window opened again.
+    ProgramState& state = session_.state();
+    GraphUnsavedFlags flags{state.DataLoggerUnsaved, false};
+    GraphWindowClosed(GraphRole::DataLogger, flags);
+    state.DataLoggerUnsaved = flags.dataLogger;
+    graph.setDataSetModel(nullptr);
+    window_ = nullptr;
+    shown_ = DataSetDisplay{};
+}
+
+} // namespace kor57
