@@ -9,6 +9,7 @@
 #include "link/memory_image_layout.h"
 #include "logger/memory_download.h"
 #include "logger/memory_image.h"
+#include "simulator/simulated_meter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -97,68 +98,43 @@ void DecodeSamplesOnly(benchmark::State& state) {
 }
 BENCHMARK(DecodeSamplesOnly)->Unit(benchmark::kMicrosecond);
 
-// The meter's side of a download, from memory: 'P' starts at the first block, every 'p' moves
-// on one block, a read delivers the current block.
-class MemoryServingMeter final : public MeterDevice {
-public:
-    explicit MemoryServingMeter(const QByteArray& memory) : memory_(memory) {}
-    int close() override { return 0; }
-    int flushInput() override { return 0; }
-    int getSerialNumber(int, std::span<char>) override { return 1; }
-    int open(quint16, quint16) override { return 0; }
-    int read(std::span<quint8> buffer) override {
-        if (at_ + qsizetype(buffer.size()) > memory_.size()) {
-            return 1;
-        }
-        std::memcpy(buffer.data(), memory_.constData() + at_, buffer.size());
-        return 0;
+// The simulated meter with a full logger memory: a download of about 4,000 blocks, the most a
+// meter holds. Both sides of the comparison talk to the same meter.
+std::unique_ptr<MeterDevice> fullMeter(ManualClock& clock) {
+    QString error;
+    auto meter = createSimulatedMeter(QStringLiteral("memory-full"), clock, &error);
+    if (!meter) {
+        qFatal("%s", qPrintable(error));
     }
-    int setTimeouts(int, int) override { return 0; }
-    int writeCommand(std::span<const quint8> command) override {
-        if (command[1] == MeterCommand::DownloadStart) {
-            at_ = 0;
-        } else if (command[1] == MeterCommand::DownloadNext) {
-            at_ += BlockLength;
-        }
-        return 0;
-    }
-    int writeData(std::span<const quint8>) override { return 0; }
-
-private:
-    const QByteArray& memory_;
-    qsizetype at_ = 0;
-};
-
-// A memory whose header asks for the whole 128 KiB: 4,096 blocks.
-const QByteArray& wholeMemory() {
-    static const QByteArray memory = [] {
-        QByteArray m = fullImage().image.bytes;
-        m[image::LastAddressPos] = char(0x01);
-        m[image::LastAddressPos + 1] = char(0xFF);
-        m[image::LastAddressPos + 2] = char(0xFF);
-        return m;
-    }();
-    return memory;
+    return meter;
 }
 
 void DownloadWholeMemory(benchmark::State& state) {
-    MemoryServingMeter meter(wholeMemory());
+    ManualClock clock;
+    auto meter = fullMeter(clock);
     LinkState link;
     MemoryImage image;
     int blocks = 0;
-    const DownloadProgress progress = [&](int received, int) { blocks = received / 32; };
+    int total = 0;
+    const DownloadProgress progress = [&](int received, int size) {
+        blocks = received / 32;
+        total = size;
+    };
     for (auto _ : state) {
-        benchmark::DoNotOptimize(DownloadMemory(meter, link, image, progress));
+        benchmark::DoNotOptimize(DownloadMemory(*meter, link, image, progress));
         benchmark::ClobberMemory();
     }
-    if (blocks != 4096 || image.bytes != wholeMemory()) {
+    if (blocks < 4000 || blocks * 32 != total) {
         state.SkipWithError("the download did not fetch the whole memory");
     }
+    state.counters["blocks"] = blocks;
 }
 BENCHMARK(DownloadWholeMemory)->Unit(benchmark::kMicrosecond);
 
 void CallDeviceEntriesDirectly(benchmark::State& state) {
-    MemoryServingMeter meter(wholeMemory());
+    ManualClock clock;
+    auto owned = fullMeter(clock);
+    MeterDevice& meter = *owned;
     const std::array<quint8, 7> start{0x02, 'P', 0, 0, 0, 0, 0x03};
     const std::array<quint8, 7> next{0x02, 'p', 0, 0, 0, 0, 0x03};
     const std::array<quint8, 7> end{0x02, 'q', 0, 0, 0, 0, 0x03};
@@ -174,7 +150,8 @@ void CallDeviceEntriesDirectly(benchmark::State& state) {
         meter.flushInput();
         meter.read(block);
         received.append(reinterpret_cast<const char*>(block.data()), 32);
-        for (int i = 1; i < image::MemorySize / 32; ++i) {
+        const int blocks = image::transferSize(readBigEndian24(block, image::LastAddressPos)) / 32;
+        for (int i = 1; i < blocks; ++i) {
             meter.writeCommand(next);
             meter.read(block);
             received.append(reinterpret_cast<const char*>(block.data()), 32);
