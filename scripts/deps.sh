@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config ccache
+  build-essential dpkg-dev cmake ninja-build pkg-config ccache
   qt6-base-dev libgl-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
   libhidapi-dev

@@ -15,4 +15,6 @@ for preset in default asan; do
   ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen \
     ctest --preset "$preset" -j "$jobs"
 done
+echo "== package: build and install into a scratch root"
+tests/install/install_test.sh "$(scripts/package.sh)"
 echo "== every test passed"

@@ -3,6 +3,8 @@
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
 
+#include "kor57_version.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
@@ -39,6 +41,8 @@ const char* const kUsage =
     "      Prints the eleven-line statistics export of set K as the data logger window\n"
     "      shows it, the cursors at a third and two thirds of the set.\n"
     "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
+    "  --version\n"
+    "      Shows the version.\n"
     "  help\n"
     "      Shows this text.\n";
 
@@ -53,6 +57,10 @@ int main(int argc, char** argv) {
         arguments.first() == "-h") {
         std::fputs(kUsage, arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? 2 : 0;
+    }
+    if (arguments.first() == "--version" || arguments.first() == "-v") {
+        std::printf("kor57-cli %s\n", KOR57_VERSION_TEXT);
+        return 0;
     }
     const QString command = arguments.takeFirst();
     if (command == "monitor") {

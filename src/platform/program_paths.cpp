@@ -8,7 +8,13 @@
 namespace kor57 {
 
 QString ProgramPaths::helpFile() const {
-    return executableFolder + QStringLiteral("/KOR57Help.htm");
+    // Beside the executable in a portable or build folder; in share/kor57 when installed.
+    const QString beside = executableFolder + QStringLiteral("/KOR57Help.htm");
+    const QString installed = executableFolder + QStringLiteral("/../share/kor57/KOR57Help.htm");
+    if (!QFileInfo::exists(beside) && QFileInfo::exists(installed)) {
+        return QDir::cleanPath(installed);
+    }
+    return beside;
 }
 
 bool ProgramPaths::createFolders() const {

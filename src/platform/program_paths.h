@@ -17,7 +17,7 @@ struct ProgramPaths {
     // A file in temp/, e.g. tempFile("DataSetsTemp.tmp").
     QString tempFile(const QString& name) const { return tempFolder() + '/' + name; }
     QString templateFile(const QString& name) const { return templateFolder() + '/' + name; }
-    // KOR57Help.htm beside the executable.
+    // KOR57Help.htm beside the executable, or in ../share/kor57 of an installed program.
     QString helpFile() const;
 
     // Creates the program folder with temp/ and template/; false when one cannot be made.
