@@ -25,6 +25,8 @@
 
 namespace kor57 {
 
+class LoggerSetupController;
+class PrintController;
 class RealTimeController;
 class TfrmGraph;
 
@@ -77,6 +79,12 @@ public:
 
     // The real-time recording's binding to the windows (Run, Stop, the real-time window).
     RealTimeController& realTimeController() { return *realTime_; }
+
+    // Data Logger > Setup and Erase Memory, and File > Print and Printer Setup.
+    LoggerSetupController& loggerSetup() { return *loggerSetup_; }
+    PrintController& printing() { return *print_; }
+    // Whether Data Logger > Setup stays in the menu after the first show (--setup-menu).
+    void setSetupMenuShown(bool shown) { setupMenuShown_ = shown; }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -187,6 +195,9 @@ private:
     bool firstShowDone_ = false;
     UrlOpener openUrl_;
     RealTimeController* realTime_ = nullptr;
+    LoggerSetupController* loggerSetup_ = nullptr;
+    PrintController* print_ = nullptr;
+    bool setupMenuShown_ = false;
 };
 
 } // namespace kor57

@@ -601,8 +601,12 @@ void ChartView::applyPrintLayout(QPrinter& printer) const {
 }
 
 bool ChartView::printDialog() {
-    // The chart's print layout is what the dialog offers; what the user changes there wins.
     QPrinter printer(QPrinter::HighResolution);
+    return printDialog(printer);
+}
+
+bool ChartView::printDialog(QPrinter& printer) {
+    // The chart's print layout is what the dialog offers; what the user changes there wins.
     printer.setPageOrientation(model_.printLandscape ? QPageLayout::Landscape
                                                      : QPageLayout::Portrait);
     applyPrintLayout(printer);

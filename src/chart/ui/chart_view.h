@@ -52,6 +52,9 @@ public:
     void customize();
     // The system print dialog, then the chart fitted to the page. Returns true when printed.
     bool printDialog();
+    // The same on a printer that keeps the user's printer set-up between print jobs; the
+    // chart's orientation, margins and colour mode are offered in the dialog.
+    bool printDialog(QPrinter& printer);
     // Returns to the scales before the last zoom; false when there is nothing to undo.
     bool undoZoom();
 
