@@ -584,7 +584,20 @@ int ChartView::runDialog(QDialog& dialog) {
 }
 
 void ChartView::customize() {
-    ChartCustomizeDialog dialog(model_, this);
+    runCustomize(model_);
+}
+
+void ChartView::customizeForPrint() {
+    ChartModel offered = model_;
+    offered.allowFontPage = false;
+    offered.allowPage1 = false;
+    offered.allowPage2 = false;
+    offered.allowSubsetsPage = false;
+    runCustomize(offered);
+}
+
+void ChartView::runCustomize(const ChartModel& offered) {
+    ChartCustomizeDialog dialog(offered, this);
     dialogResult_ = runDialog(dialog) == QDialog::Accepted ? 1 : 0;
     if (dialogResult_ == 1) {
         dialog.applyTo(model_);

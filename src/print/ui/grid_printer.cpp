@@ -13,6 +13,14 @@ namespace kor57 {
 
 QFont GridPrintFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(u'i') != metrics.horizontalAdvance(u'M')) {
+        // A platform without a fixed-pitch system font (a bare X server, offscreen): the
+        // font matcher's monospace family keeps the columns in line.
+        font.setFamily(QStringLiteral("monospace"));
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+    }
     font.setPointSize(10);
     return font;
 }

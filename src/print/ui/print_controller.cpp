@@ -45,18 +45,9 @@ void PrintController::PrinterSetup1Click() {
 }
 
 bool PrintController::PrintChart(ChartView& chart) {
-    // The customisation step offers the print layout, not the four pages
-    // a print has no business changing.
-    // a print has no business changing; afterwards the chart allows what it allowed before.
-    ChartModel& model = chart.model();
-    const bool pages[] = {model.allowFontPage, model.allowPage1, model.allowPage2,
-                          model.allowSubsetsPage};
-    model.allowFontPage = model.allowPage1 = model.allowPage2 = model.allowSubsetsPage = false;
-    chart.customize();
-    model.allowFontPage = pages[0];
-    model.allowPage1 = pages[1];
-    model.allowPage2 = pages[2];
-    model.allowSubsetsPage = pages[3];
+    // The customisation step offers the print layout, not the four pages a print has no
+    // business changing; then the chart's print dialog.
+    chart.customizeForPrint();
     return chart.printDialog(*printer_);
 }
 
