@@ -43,6 +43,8 @@ CommandLineParse parseCommandLine(const QStringList& arguments) {
             cl.showHelp = true;
         } else if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
             cl.showVersion = true;
+        } else if (name == QLatin1String("--setup-menu") && !valueGiven) {
+            cl.setupMenu = true;
         } else if (name == QLatin1String("--simulate")) {
             simulateGiven = true;
             cl.device = DeviceChoice::Simulated;
@@ -89,6 +91,8 @@ QString commandLineHelp() {
         "  --device hid           talk to the meter on USB (the default)\n"
         "  --simulate[=OPTIONS]   use the simulated meter instead (its OPTIONS follow below)\n"
         "  --data-dir DIR         keep the program's files (temp/, template/) in DIR\n"
+        "  --setup-menu           show Data Logger > Setup (the meter's clock, recording\n"
+        "                         interval, information, erase and memory bytes)\n"
         "  -h, --help             show this text and quit\n"
         "  -v, --version          show the version and quit\n");
 }

@@ -12,6 +12,7 @@ struct CommandLine {
     DeviceChoice device = DeviceChoice::Hid;
     QString simulatorOptions; // the text after "--simulate=", empty for plain --simulate
     QString dataDir;          // --data-dir DIR: the program folder, empty when not given
+    bool setupMenu = false;   // --setup-menu: Data Logger > Setup stays in the menu
     bool showHelp = false;
     bool showVersion = false;
 };
@@ -24,7 +25,7 @@ struct CommandLineParse {
 
 // Reads the program's arguments (without the program name). Options:
 //   --simulate[=OPTIONS]   --device hid   --device=hid   --data-dir DIR   --data-dir=DIR
-//   --help (-h)   --version (-v)
+//   --setup-menu   --help (-h)   --version (-v)
 CommandLineParse parseCommandLine(const QStringList& arguments);
 
 // The --help text, ending with a line break; the simulated meter's own options follow it.

@@ -1,11 +1,11 @@
-#include "app/ui/about_window.h"
 #include "app/command_line.h"
-#include "session/device_factory.h"
+#include "app/ui/about_window.h"
 #include "app/ui/main_window.h"
 #include "kor57_version.h"
 #include "platform/program_paths.h"
-#include "platform/ui/qt_user_dialogs.h"
 #include "platform/settings_store.h"
+#include "platform/ui/qt_user_dialogs.h"
+#include "session/device_factory.h"
 #include "simulator/simulator_options.h"
 
 #include <QApplication>
@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
         kor57::TfrmMain frmMain(*device, clock, dialogs, settings, paths);
         dialogs.setParent(&frmMain);
         frmMain.setSplashWindow(splash);
+        frmMain.setSetupMenuShown(commandLine.setupMenu);
         // Without a window manager (a bare X server) maximizing does nothing, so the frame is
         // first given the whole screen.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -2,6 +2,7 @@
 // so that scripts can rely on them.
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
+#include "cli/setup_commands.h"
 
 #include "kor57_version.h"
 
@@ -41,6 +42,22 @@ const char* const kUsage =
     "      Prints the eleven-line statistics export of set K as the data logger window\n"
     "      shows it, the cursors at a third and two thirds of the set.\n"
     "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
+    "  info [--simulate[=OPTIONS] | --device hid]\n"
+    "      Reads the meter's logger information and prints it as the Data Logger Setup\n"
+    "      window shows it, one \"label<TAB>value\" line per field: meter time, recording\n"
+    "      interval, free memory (samples), data sets, firmware version, serial number\n"
+    "      and the two calibration values.\n"
+    "  set-clock [--simulate[=OPTIONS] | --device hid]\n"
+    "      Sets the meter's clock to the computer's local time.\n"
+    "  set-interval MM:SS [--simulate[=OPTIONS] | --device hid]\n"
+    "      Sets the meter's recording interval, 00:00 to 01:00 (at most 60 s); the meter\n"
+    "      takes it after it is switched off and on.\n"
+    "  erase [--yes] [--simulate[=OPTIONS] | --device hid]\n"
+    "      Erases the meter's logger memory. Refused while the meter records; asks on the\n"
+    "      terminal first unless --yes is given (without a terminal --yes is needed).\n"
+    "      These four print the program's message; they exit 0 on success and 1 when the\n"
+    "      meter operation failed, with the message and its status code on standard\n"
+    "      error.\n"
     "  --version\n"
     "      Shows the version.\n"
     "  help\n"
@@ -77,6 +94,18 @@ int main(int argc, char** argv) {
     }
     if (command == "stats") {
         return kor57::cli::runStats(arguments, stdout, stderr);
+    }
+    if (command == "info") {
+        return kor57::cli::runInfo(arguments, stdout, stderr);
+    }
+    if (command == "set-clock") {
+        return kor57::cli::runSetClock(arguments, stdout, stderr);
+    }
+    if (command == "set-interval") {
+        return kor57::cli::runSetInterval(arguments, stdout, stderr);
+    }
+    if (command == "erase") {
+        return kor57::cli::runErase(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "kor57-cli: unknown command \"%s\"\n\n%s", qPrintable(command), kUsage);
     return 2;

@@ -23,6 +23,7 @@ SimulatedMeter::SimulatedMeter(Clock& clock, SimulatorOptions options)
     : clock_(clock), options_(std::move(options)), sound_(options_.seed),
       faultRandom_(options_.seed ^ 0x9E3779B9u), levels_(sound_) {
     logger_.setIntervalSetting(options_.recordingInterval);
+    eeprom_.write(image::IntervalPos, options_.recordingInterval);
     RecordDemoSets(logger_, meterNow(), options_.seed, options_.demoSets, options_.memoryFull);
 }
 
@@ -100,6 +101,7 @@ int SimulatedMeter::measuredTenths() {
 
 int SimulatedMeter::close() {
     open_ = false;
+    awaitingClockBlock_ = false;
     pendingReply_.reset();
     staleReply_.reset();
     return 0;
@@ -197,7 +199,7 @@ int SimulatedMeter::writeData(std::span<const quint8> block) {
     if (!open_ || block.size() != static_cast<std::size_t>(BlockLength)) {
         return 1;
     }
-    // The clock block after "t" will be taken here once the meter's set-up commands exist.
+    takeClockBlock(block);
     return 0;
 }
 
@@ -228,10 +230,15 @@ void SimulatedMeter::handleCommand(const CommandPacket& packet) {
     case MeterCommand::KeyResponse:
         pressKey(packet[CommandByte::Code]);
         break;
-    default:
-        // Clock, memory bytes, information and erase are not answered yet: the read that
-        // follows times out.
+    case MeterCommand::ClockSet:
+    case MeterCommand::MemoryWrite:
+    case MeterCommand::MemoryRead:
+    case MeterCommand::Information:
+    case MeterCommand::Erase:
+        handleSetupCommand(packet);
         break;
+    default:
+        break; // an unknown command is not answered: the read that follows times out
     }
 }
 

@@ -4,6 +4,7 @@
 #include "link/meter_device.h"
 #include "platform/clock.h"
 #include "simulator/room_sound.h"
+#include "simulator/simulated_eeprom.h"
 #include "simulator/simulated_logger.h"
 #include "simulator/simulator_options.h"
 
@@ -39,6 +40,12 @@ struct SimulatedMeterState {
 // each "p" the next one (blocks of zeros past the memory's end, and no answer outside a
 // transfer), "q" ends the transfer and "Q" abandons it.
 //
+// The set-up commands: "t" followed by the clock block sets the meter's clock (the live reply,
+// the information and new records follow it); "W" and "r" write and read a byte of the
+// non-volatile memory, where "W" to 0x0F also sets the logger's recording interval, taken at the
+// next REC (the meter's "power off and on"); "Y" answers the information reply from the logger
+// memory, the settings and the clock; "erase" empties the logger memory, ending a recording.
+//
 // Replies are made when a command is written and delivered by the next read; a read with no
 // answer waits for the read time-out (on the clock) and fails.
 class SimulatedMeter final : public MeterDevice {
@@ -57,6 +64,9 @@ public:
     const SimulatedMeterState& state() const { return state_; }
     const SimulatedLogger& logger() const { return logger_; }
     const SimulatorOptions& options() const { return options_; }
+    const SimulatedEeprom& eeprom() const { return eeprom_; }
+    // The firmware version the information reply reports, x 100.
+    static constexpr quint8 FirmwareVersion = 105;
     bool isOpen() const { return open_; }
 
     // The level the meter shows now with its weighting and response, in tenths of a dB,
@@ -78,6 +88,11 @@ private:
     DateTime meterNow() const;
     int currentTenths() const;
     bool readFails();
+    // The set-up commands (simulated_meter_setup.cpp).
+    void handleSetupCommand(const CommandPacket& packet);
+    void takeClockBlock(std::span<const quint8> block);
+    void eraseLogger();
+    ReplyBuffer informationReply() const;
 
     Clock& clock_;
     SimulatorOptions options_;
@@ -101,6 +116,9 @@ private:
 
     qint64 nextBlock_ = -1;  // the block the next "p" answers; -1 outside a transfer
     qint64 blocksAsked_ = 0; // "p" commands of this transfer
+
+    SimulatedEeprom eeprom_;
+    bool awaitingClockBlock_ = false; // "t" came; the clock block is the next data written
 };
 
 // Builds the simulated meter from the text after "--simulate=". On a bad option returns null

@@ -47,6 +47,9 @@ bool applyOption(SimulatorOptions& options, const QString& option, QString* erro
     if (name == u"bad-first-block") {
         return noValue(options.badFirstBlock);
     }
+    if (name == u"bad-echo") {
+        return noValue(options.badEcho);
+    }
     if (name == u"logger") {
         if (value == u"demo" || value == u"empty") {
             options.demoSets = value == u"demo";
@@ -176,9 +179,14 @@ QString simulatorOptionsHelp() {
         "    bad-first-block   the first block of a memory download lacks its 4 and 5\n"
         "    fail-write=C      writing a command with the code letter C fails, for example\n"
         "                      fail-write=p (next block) or fail-write=q (end of transfer)\n"
+        "    bad-echo          the erase and the memory writes are answered without echoing\n"
+        "                      their command, and not carried out\n"
         "  Example: --simulate=fail-random=0.3,seed=7\n"
         "  In a memory download the meter answers each next-block command with the next 32\n"
-        "  bytes of its 128 KiB memory, and past the memory's end with blocks of zeros.\n");
+        "  bytes of its 128 KiB memory, and past the memory's end with blocks of zeros.\n"
+        "  The logger set-up commands work too: the clock can be set, the recording interval\n"
+        "  written (taken at the next REC), the information read, the memory erased, and the\n"
+        "  bytes of a 1 KiB settings memory read and written (calibration at 0x12..0x14).\n");
 }
 
 } // namespace kor57

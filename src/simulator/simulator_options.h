@@ -22,6 +22,9 @@ struct SimulatorOptions {
     int failAtBlock = 0;        // the k-th "p" of every transfer is not answered (0 = never)
     bool badFirstBlock = false; // the first block lacks its 4 and 5
     int failWriteCode = -1;     // writing a command with this code fails (-1 = none)
+    // Set-up faults: the erase and the memory writes are answered without their command's
+    // echo, and not carried out.
+    bool badEcho = false;
 };
 
 // Parses the text after "--simulate=": options separated by commas (see simulatorOptionsHelp).

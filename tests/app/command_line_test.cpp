@@ -14,6 +14,7 @@ TEST(CommandLine, ReadsTheOptions) {
         QString dataDir;
         bool help;
         bool version;
+        bool setupMenu = false;
     };
     const Case cases[] = {
         {{}, DeviceChoice::Hid, "", "", false, false},
@@ -31,6 +32,7 @@ TEST(CommandLine, ReadsTheOptions) {
         {{"--help"}, DeviceChoice::Hid, "", "", true, false},
         {{"-h"}, DeviceChoice::Hid, "", "", true, false},
         {{"--version"}, DeviceChoice::Hid, "", "", false, true},
+        {{"--simulate", "--setup-menu"}, DeviceChoice::Simulated, "", "", false, false, true},
     };
     for (const Case& c : cases) {
         const CommandLineParse parsed = parseCommandLine(c.arguments);
@@ -41,6 +43,7 @@ TEST(CommandLine, ReadsTheOptions) {
         EXPECT_EQ(parsed.commandLine.dataDir, c.dataDir) << args;
         EXPECT_EQ(parsed.commandLine.showHelp, c.help) << args;
         EXPECT_EQ(parsed.commandLine.showVersion, c.version) << args;
+        EXPECT_EQ(parsed.commandLine.setupMenu, c.setupMenu) << args;
     }
 }
 
@@ -53,6 +56,7 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
         {"--data-dir"},
         {"--data-dir="},
         {"--simulate", "--device", "hid"},
+        {"--setup-menu=yes"},
     };
     for (const QStringList& arguments : refused) {
         const CommandLineParse parsed = parseCommandLine(arguments);
@@ -63,8 +67,8 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
 
 TEST(CommandLine, HelpListsEveryOption) {
     const QString help = commandLineHelp();
-    for (const char* option :
-         {"--device hid", "--simulate[=OPTIONS]", "--data-dir DIR", "--help", "--version"}) {
+    for (const char* option : {"--device hid", "--simulate[=OPTIONS]", "--data-dir DIR",
+                               "--setup-menu", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(option)) << option;
     }
 }

@@ -3,8 +3,10 @@
 #include "files/ui/open_save_dialog.h"
 #include "files/ui/save_graph_dialog.h"
 #include "logger/ui/data_logger_controller.h"
+#include "logger/ui/logger_setup_controller.h"
 #include "platform/close_query.h"
 #include "platform/ui/drawn_icon.h"
+#include "print/ui/print_controller.h"
 #include "realtime/ui/real_time_controller.h"
 
 #include <QCloseEvent>
@@ -181,6 +183,8 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
     realTime_ = new RealTimeController(*session_, *MDIClient, graphContext(), this);
     dataLogger_ = new DataLoggerController(
         *session_, *MDIClient, [this] { return graphContext(); }, this, this);
+    loggerSetup_ = new LoggerSetupController(*session_, *MDIClient, dialogs_, this);
+    print_ = new PrintController(dialogs_, this, this);
 
     buildMenus();
     buildToolBar();
@@ -441,7 +445,7 @@ void TfrmMain::FormShow() {
             QRect(panelWidth, 0, std::max(200, width() - panelWidth - 5),
                   std::max(200, height() - Panel1->height() - StatusBar1->height() - 40)));
     }
-    Setup1->setVisible(false);
+    Setup1->setVisible(setupMenuShown_);
     if (TfrmPanel* panel = controlPanel()) {
         state().panel = StartUpPanelState();
         panel->applyState(state().panel);
@@ -609,11 +613,13 @@ bool TfrmMain::SaveWindow(QWidget* window) {
 }
 
 void TfrmMain::Print1Click() {
-    notAvailable(QStringLiteral("Printing"));
+    // Graph windows and table windows print; the control panel and other windows do not.
+    QMdiSubWindow* active = MDIClient->activeSubWindow();
+    print_->btnPrintClick(active != nullptr ? active->widget() : nullptr);
 }
 
 void TfrmMain::PrinterSetup1Click() {
-    notAvailable(QStringLiteral("Printer Setup"));
+    print_->PrinterSetup1Click();
 }
 
 void TfrmMain::Exit1Click() {
@@ -639,11 +645,11 @@ void TfrmMain::LoadData1Click() {
 }
 
 void TfrmMain::EraseMemory1Click() {
-    notAvailable(QStringLiteral("Erasing the meter's memory"));
+    loggerSetup_->EraseMemory1Click();
 }
 
 void TfrmMain::Setup1Click() {
-    notAvailable(QStringLiteral("The data logger set-up"));
+    loggerSetup_->Setup1Click();
 }
 
 // --- View ----------------------------------------------------------------------------------

@@ -26,6 +26,8 @@
 namespace kor57 {
 
 class DataLoggerController;
+class LoggerSetupController;
+class PrintController;
 class RealTimeController;
 class TfrmGraph;
 
@@ -79,6 +81,12 @@ public:
     RealTimeController& realTimeController() { return *realTime_; }
     // The data logger window and its commands.
     DataLoggerController& dataLoggerController() { return *dataLogger_; }
+
+    // Data Logger > Setup and Erase Memory, and File > Print and Printer Setup.
+    LoggerSetupController& loggerSetup() { return *loggerSetup_; }
+    PrintController& printing() { return *print_; }
+    // Whether Data Logger > Setup stays in the menu after the first show (--setup-menu).
+    void setSetupMenuShown(bool shown) { setupMenuShown_ = shown; }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -190,6 +198,9 @@ private:
     UrlOpener openUrl_;
     RealTimeController* realTime_ = nullptr;
     DataLoggerController* dataLogger_ = nullptr;
+    LoggerSetupController* loggerSetup_ = nullptr;
+    PrintController* print_ = nullptr;
+    bool setupMenuShown_ = false;
 };
 
 } // namespace kor57

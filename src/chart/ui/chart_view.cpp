@@ -584,7 +584,20 @@ int ChartView::runDialog(QDialog& dialog) {
 }
 
 void ChartView::customize() {
-    ChartCustomizeDialog dialog(model_, this);
+    runCustomize(model_);
+}
+
+void ChartView::customizeForPrint() {
+    ChartModel offered = model_;
+    offered.allowFontPage = false;
+    offered.allowPage1 = false;
+    offered.allowPage2 = false;
+    offered.allowSubsetsPage = false;
+    runCustomize(offered);
+}
+
+void ChartView::runCustomize(const ChartModel& offered) {
+    ChartCustomizeDialog dialog(offered, this);
     dialogResult_ = runDialog(dialog) == QDialog::Accepted ? 1 : 0;
     if (dialogResult_ == 1) {
         dialog.applyTo(model_);
@@ -601,8 +614,12 @@ void ChartView::applyPrintLayout(QPrinter& printer) const {
 }
 
 bool ChartView::printDialog() {
-    // The chart's print layout is what the dialog offers; what the user changes there wins.
     QPrinter printer(QPrinter::HighResolution);
+    return printDialog(printer);
+}
+
+bool ChartView::printDialog(QPrinter& printer) {
+    // The chart's print layout is what the dialog offers; what the user changes there wins.
     printer.setPageOrientation(model_.printLandscape ? QPageLayout::Landscape
                                                      : QPageLayout::Portrait);
     applyPrintLayout(printer);

@@ -50,8 +50,15 @@ public:
     // Opens the customisation dialog (its pages as the model allows), applies it when
     // confirmed, sets dialogResult() and emits customizeDone().
     void customize();
+    // The customisation step of printing: the same dialog without the font, titles, plot and
+    // subsets pages, whatever the model allows (the model's own settings are not touched, so a
+    // chart template saved afterwards keeps them).
+    void customizeForPrint();
     // The system print dialog, then the chart fitted to the page. Returns true when printed.
     bool printDialog();
+    // The same on a printer that keeps the user's printer set-up between print jobs; the
+    // chart's orientation, margins and colour mode are offered in the dialog.
+    bool printDialog(QPrinter& printer);
     // Returns to the scales before the last zoom; false when there is nothing to undo.
     bool undoZoom();
 
@@ -116,6 +123,7 @@ private:
     void onMouseRelease(QMouseEvent* event);
     void onWheel(QWheelEvent* event);
     int runDialog(class QDialog& dialog);
+    void runCustomize(const ChartModel& offered);
 
     struct Ranges {
         double minX, maxX, minY, maxY;

@@ -1,0 +1,246 @@
+#include "cli/setup_commands.h"
+
+#include "link/command_exchange.h"
+#include "link/command_packet.h"
+#include "logger/logger_setup.h"
+#include "session/device_factory.h"
+
+#include <QTextStream>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+namespace kor57::cli {
+
+namespace {
+
+void printLine(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void complain(std::FILE* err, const char* command, const QString& text) {
+    std::fprintf(err, "kor57-cli %s: ", command);
+    printLine(err, text);
+}
+
+// The result of one operation: its message on out for success, with the status on err for a
+// failure.
+int report(int status, const QString& message, const char* command, std::FILE* out,
+           std::FILE* err) {
+    if (status == StatusCode::Success) {
+        if (!message.trimmed().isEmpty()) {
+            printLine(out, message.trimmed());
+        }
+        return 0;
+    }
+    complain(err, command, MessageWithStatus(message, status));
+    return 1;
+}
+
+// The arguments every set-up command takes: the device, and the words and flags it wants.
+struct SetupArguments {
+    bool simulate = false;
+    QString simulatorOptions;
+    bool yes = false;
+    QStringList words;
+};
+
+std::optional<SetupArguments> parseSetupArguments(const QStringList& arguments, bool takesYes,
+                                                  QString& error) {
+    SetupArguments parsed;
+    bool deviceChosen = false;
+    const auto chooseDevice = [&]() {
+        if (deviceChosen) {
+            error = QStringLiteral("choose one device: --simulate or --device hid");
+            return false;
+        }
+        deviceChosen = true;
+        return true;
+    };
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == u"--simulate" || a.startsWith(u"--simulate=")) {
+            if (!chooseDevice()) {
+                return std::nullopt;
+            }
+            parsed.simulate = true;
+            parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
+        } else if (a == u"--device" || a == u"--device=hid") {
+            if (!chooseDevice()) {
+                return std::nullopt;
+            }
+            if (a == u"--device") {
+                if (i + 1 >= arguments.size() || arguments[i + 1] != u"hid") {
+                    error = QStringLiteral("--device takes the value hid");
+                    return std::nullopt;
+                }
+                ++i;
+            }
+        } else if (takesYes && a == u"--yes") {
+            parsed.yes = true;
+        } else if (a.startsWith(u"--")) {
+            error = QStringLiteral("unknown option \"%1\"").arg(a);
+            return std::nullopt;
+        } else {
+            parsed.words << a;
+        }
+    }
+    return parsed;
+}
+
+// Parses the arguments and opens the device; on failure the message is on err.
+std::unique_ptr<MeterDevice> openDevice(const SetupArguments& arguments, Clock& clock,
+                                        const char* command, std::FILE* err) {
+    QString error;
+    auto device = openMeterDevice(arguments.simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
+                                  arguments.simulatorOptions, clock, &error);
+    if (!device) {
+        complain(err, command, error);
+    }
+    return device;
+}
+
+// Asks on the terminal: "y" or "yes" confirms.
+bool askOnTerminal(std::FILE* err) {
+    std::fputs(QStringLiteral("%1 [y/N] ").arg(QString::fromUtf16(MsgEraseQuestion)).toUtf8(), err);
+    std::fflush(err);
+    QTextStream in(stdin);
+    const QString answer = in.readLine().trimmed().toLower();
+    return answer == u"y" || answer == u"yes";
+}
+
+} // namespace
+
+int meterInformation(MeterDevice& device, std::FILE* out, std::FILE* err) {
+    ReplyBuffer reply;
+    QByteArray serialNumber;
+    const int status = MeterInformationExchange(device, reply, serialNumber);
+    device.close();
+    if (status != StatusCode::Success) {
+        return report(status, InformationMessage(status), "info", out, err);
+    }
+    const MeterInformation info = FormatMeterInformation(reply, serialNumber);
+    const std::pair<const char*, QString> fields[] = {
+        {"Meter Time:", info.meterTime},
+        {"Recording Interval:", info.interval},
+        {"Memory Available:", info.memoryAvailable},
+        {"Data Sets In Memory:", info.dataSets},
+        {"FirmWare Version:", info.version},
+        {"SN:", info.serialNumber},
+        {"94dB cali:", info.calibration94},
+        {"70dB cali", info.calibration70},
+    };
+    for (const auto& [label, value] : fields) {
+        printLine(out, QString::fromLatin1(label) + u'\t' + value);
+    }
+    return 0;
+}
+
+int setMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* err) {
+    LinkState link;
+    const int status =
+        SetClockExchange(device, link.SetupCommandPacket, link.SetupReplyBuffer, clock.now());
+    device.close();
+    return report(status, ClockSetMessage(status), "set-clock", out, err);
+}
+
+int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, std::FILE* out,
+                     std::FILE* err) {
+    const std::optional<int> seconds = ParseRecordingInterval(minutesColonSeconds);
+    if (!seconds) {
+        const int status = StatusCode::IntervalInvalidInput;
+        return report(status, IntervalSetMessage(status), "set-interval", out, err);
+    }
+    LinkState link;
+    const int status = SetRecordingIntervalExchange(device, link.SetupCommandPacket,
+                                                    link.SetupReplyBuffer, *seconds);
+    return report(status, IntervalSetMessage(status), "set-interval", out, err);
+}
+
+int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, std::FILE* out,
+                     std::FILE* err) {
+    LinkState link;
+    if (MeterRecordingNow(device, link).value_or(false)) {
+        complain(err, "erase", QString::fromUtf16(MsgMeterRecording));
+        return 1;
+    }
+    if (!confirm()) {
+        complain(err, "erase", QStringLiteral("the memory was not erased"));
+        return 1;
+    }
+    const int status = EraseMemoryExchange(device, link.MainReplyBuffer);
+    device.close();
+    return report(status, EraseMessage(status, EraseEntry::Menu), "erase", out, err);
+}
+
+int runInfo(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseSetupArguments(arguments, false, error);
+    if (parsed && !parsed->words.isEmpty()) {
+        error = QStringLiteral("info takes no file or value");
+    }
+    if (!error.isEmpty()) {
+        complain(err, "info", error);
+        return 2;
+    }
+    SystemClock clock;
+    const auto device = openDevice(*parsed, clock, "info", err);
+    return device ? meterInformation(*device, out, err) : 2;
+}
+
+int runSetClock(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseSetupArguments(arguments, false, error);
+    if (parsed && !parsed->words.isEmpty()) {
+        error = QStringLiteral("set-clock takes no value: the meter gets the computer's time");
+    }
+    if (!error.isEmpty()) {
+        complain(err, "set-clock", error);
+        return 2;
+    }
+    SystemClock clock;
+    const auto device = openDevice(*parsed, clock, "set-clock", err);
+    return device ? setMeterClock(*device, clock, out, err) : 2;
+}
+
+int runSetInterval(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseSetupArguments(arguments, false, error);
+    if (parsed && parsed->words.size() != 1) {
+        error = QStringLiteral("give the interval as MM:SS, from 00:00 to 01:00");
+    }
+    if (!error.isEmpty()) {
+        complain(err, "set-interval", error);
+        return 2;
+    }
+    SystemClock clock;
+    const auto device = openDevice(*parsed, clock, "set-interval", err);
+    return device ? setMeterInterval(*device, parsed->words.first(), out, err) : 2;
+}
+
+int runErase(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseSetupArguments(arguments, true, error);
+    if (parsed && !parsed->words.isEmpty()) {
+        error = QStringLiteral("erase takes no file or value");
+    }
+    if (parsed && !parsed->yes && isatty(fileno(stdin)) == 0) {
+        error = QStringLiteral("not asking without a terminal: give --yes to erase");
+    }
+    if (!error.isEmpty()) {
+        complain(err, "erase", error);
+        return 2;
+    }
+    SystemClock clock;
+    const auto device = openDevice(*parsed, clock, "erase", err);
+    if (!device) {
+        return 2;
+    }
+    const bool yes = parsed->yes;
+    return eraseMeterMemory(
+        *device, [yes, err] { return yes || askOnTerminal(err); }, out, err);
+}
+
+} // namespace kor57::cli

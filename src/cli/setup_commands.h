@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/clock.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <functional>
+
+namespace kor57 {
+class MeterDevice;
+}
+
+namespace kor57::cli {
+
+// The logger set-up commands of kor57-cli: what the program's Data Logger Setup window and
+// Erase Memory do, without a window. Each run* function is the whole command (arguments,
+// device, work) and returns the exit status: 0 on success, 1 when the meter operation failed
+// (the message with its status code on `err`), 2 for wrong arguments. The other functions are
+// the commands' work on a device, for tests.
+
+// "info": the logger information, one "label<TAB>value" line per field of the window.
+int runInfo(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int meterInformation(MeterDevice& device, std::FILE* out, std::FILE* err);
+
+// "set-clock": the meter's clock to the computer's local time.
+int runSetClock(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int setMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* err);
+
+// "set-interval MM:SS": the recording interval, 0 to 60 s.
+int runSetInterval(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, std::FILE* out,
+                     std::FILE* err);
+
+// "erase [--yes]": refused while the meter records; asks first unless --yes (on a terminal
+// only: elsewhere --yes is needed).
+int runErase(const QStringList& arguments, std::FILE* out, std::FILE* err);
+// `confirm` asks the question and returns the answer; it is not called while the meter records.
+int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, std::FILE* out,
+                     std::FILE* err);
+
+} // namespace kor57::cli
