@@ -1,6 +1,7 @@
 #include "app/ui/main_window.h"
 
 #include "files/ui/save_graph_dialog.h"
+#include "leq/ui/leq_controller.h"
 #include "platform/close_query.h"
 #include "platform/ui/drawn_icon.h"
 #include "realtime/ui/real_time_controller.h"
@@ -177,6 +178,7 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
     setCentralWidget(MDIClient);
 
     realTime_ = new RealTimeController(*session_, *MDIClient, graphContext(), this);
+    leq_ = new LeqController(*session_, *MDIClient, graphContext(), this);
 
     buildMenus();
     buildToolBar();
@@ -361,10 +363,7 @@ void TfrmMain::buildStatusBar() {
 void TfrmMain::buildTimers() {
     MainTimer = session_->MainTimer;
     MaxMinTimer = session_->MaxMinTimer;
-    LEQTimer = new QTimer(this);
-    LEQTimer->setObjectName(QStringLiteral("LEQTimer"));
-    LEQTimer->setInterval(40);
-    connect(LEQTimer, &QTimer::timeout, this, &TfrmMain::LEQTimerTimer);
+    // The LEQ timer belongs to the LEQ window's run.
 }
 
 void TfrmMain::bindSession() {
@@ -532,7 +531,6 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
     writeRealTimeRate(settings_, static_cast<double>(state().realTime.RealTimeRate()));
     session_->stopPolling();
-    LEQTimer->stop();
     event->accept();
 }
 
@@ -582,7 +580,13 @@ void TfrmMain::Open1Click() {
 
 void TfrmMain::Save1Click() {
     QMdiSubWindow* active = MDIClient->activeSubWindow();
-    if (active == nullptr || !qobject_cast<TfrmGraph*>(active->widget())) {
+    if (active == nullptr) {
+        return;
+    }
+    if (leq_->SaveWindow(active->widget())) {
+        return; // the LEQ window's table
+    }
+    if (!qobject_cast<TfrmGraph*>(active->widget())) {
         // The control panel has nothing to save.
         return;
     }
@@ -682,7 +686,7 @@ void TfrmMain::About1Click() {
 // --- LEQ and tables ------------------------------------------------------------------------
 
 void TfrmMain::LEQ1Click() {
-    notAvailable(QStringLiteral("The LEQ measurement"));
+    windows_.leq = leq_->LEQ1Click();
 }
 
 void TfrmMain::btnOutputToGraphClick() {
@@ -693,11 +697,6 @@ void TfrmMain::btnOutputToGraphClick() {
 
 void TfrmMain::MainTimerTimer() {
     session_->MainTimerTimer();
-}
-
-void TfrmMain::LEQTimerTimer() {
-    // The LEQ timer runs only during an LEQ measurement, which this version does not have.
-    LEQTimer->stop();
 }
 
 } // namespace kor57

@@ -25,6 +25,7 @@
 
 namespace kor57 {
 
+class LeqController;
 class RealTimeController;
 class TfrmGraph;
 
@@ -77,6 +78,8 @@ public:
 
     // The real-time recording's binding to the windows (Run, Stop, the real-time window).
     RealTimeController& realTimeController() { return *realTime_; }
+    // The LEQ command, the LEQ window and "CAL Leq" of every graph window.
+    LeqController& leqController() { return *leq_; }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -104,7 +107,6 @@ public:
 
     QTimer* MainTimer;   // the session's live poll
     QTimer* MaxMinTimer; // the session's MAX/MIN blink
-    QTimer* LEQTimer;
 
     QMenu* File1;
     QAction* Open1;
@@ -152,7 +154,6 @@ public Q_SLOTS:
     void btnOutputToGraphClick();
 
     void MainTimerTimer();
-    void LEQTimerTimer();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -187,6 +188,7 @@ private:
     bool firstShowDone_ = false;
     UrlOpener openUrl_;
     RealTimeController* realTime_ = nullptr;
+    LeqController* leq_ = nullptr;
 };
 
 } // namespace kor57
