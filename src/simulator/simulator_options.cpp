@@ -22,6 +22,18 @@ bool isPrintableAscii(const QString& text) {
     return true;
 }
 
+// The clock fault of the live replies: bad-clock=K.
+bool applyClockFaultOption(SimulatorOptions& options, const QString& value, QString* error) {
+    bool ok = false;
+    const int k = value.toInt(&ok);
+    if (!ok || k < 1) {
+        return fail(error, QStringLiteral("simulator option 'bad-clock' needs a whole number of "
+                                          "1 or more, for example bad-clock=10"));
+    }
+    options.badClockEvery = k;
+    return true;
+}
+
 bool applyOption(SimulatorOptions& options, const QString& option, QString* error) {
     const qsizetype equals = option.indexOf(u'=');
     const QString name = equals < 0 ? option : option.left(equals);
@@ -100,6 +112,9 @@ bool applyOption(SimulatorOptions& options, const QString& option, QString* erro
         options.serialNumber = value.toLatin1();
         return true;
     }
+    if (name == u"bad-clock") {
+        return applyClockFaultOption(options, value, error);
+    }
     if (name == u"fail-every") {
         bool ok = false;
         const int k = value.toInt(&ok);
@@ -176,9 +191,14 @@ QString simulatorOptionsHelp() {
         "    bad-first-block   the first block of a memory download lacks its 4 and 5\n"
         "    fail-write=C      writing a command with the code letter C fails, for example\n"
         "                      fail-write=p (next block) or fail-write=q (end of transfer)\n"
+        "    bad-clock=K       every K-th live reading carries a meter clock that does not\n"
+        "                      decode (0x1A in its minutes)\n"
         "  Example: --simulate=fail-random=0.3,seed=7\n"
         "  In a memory download the meter answers each next-block command with the next 32\n"
-        "  bytes of its 128 KiB memory, and past the memory's end with blocks of zeros.\n");
+        "  bytes of its 128 KiB memory, and past the memory's end with blocks of zeros.\n"
+        "  The live reading is answered as often as it is asked for (an LEQ measurement asks\n"
+        "  every 40 ms): the level follows the room's sound and the clock's seconds advance\n"
+        "  with time.\n");
 }
 
 } // namespace kor57

@@ -22,6 +22,9 @@ struct SimulatorOptions {
     int failAtBlock = 0;        // the k-th "p" of every transfer is not answered (0 = never)
     bool badFirstBlock = false; // the first block lacks its 4 and 5
     int failWriteCode = -1;     // writing a command with this code fails (-1 = none)
+    // Clock fault: every k-th live reply carries 0x1A, which is no BCD number, in its minutes
+    // byte (0 = never).
+    int badClockEvery = 0;
 };
 
 // Parses the text after "--simulate=": options separated by commas (see simulatorOptionsHelp).
