@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kor57 {
 
@@ -127,6 +128,10 @@ TfrmLEQ* TfrmLEQ::CreateLeqWindow(MeterSession& session, QMdiArea& area, GraphCo
     sub->show();
     const QSize frame = sub->size() - window->size();
     sub->resize(QSize(DesignWidth, DesignHeight) + frame.expandedTo(QSize(0, 0)));
+    // Centred in the MDI area, so that the whole window is in view.
+    const QSize room = area.viewport()->size();
+    sub->move(std::max(0, (room.width() - sub->width()) / 2),
+              std::max(0, (room.height() - sub->height()) / 2));
     return window;
 }
 
