@@ -1,5 +1,6 @@
 // kor57-cli: the meter without a window. Commands print what the program's own formats print,
 // so that scripts can rely on them.
+#include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
 #include "cli/setup_commands.h"
@@ -41,6 +42,16 @@ const char* const kUsage =
     "  stats FILE.REC --set K\n"
     "      Prints the eleven-line statistics export of set K as the data logger window\n"
     "      shows it, the cursors at a third and two thirds of the set.\n"
+    "  leq FILE.REC --set K | leq FILE.ghf\n"
+    "      Prints the LEQ curve of a graph as \"CAL Leq\" computes it: one line per point\n"
+    "      with a level, date, time, level and the running LEQ up to that point,\n"
+    "      tab-separated. FILE is a collection file (set K as the data logger graphs it)\n"
+    "      or a graph file. Exits 1 when the file cannot be read or holds no level.\n"
+    "  leq-measure --duration SECONDS [--log FILE] [--simulate[=OPTIONS] | --device hid]\n"
+    "      Runs a timed LEQ measurement on the meter (a reading every 40 ms) and prints\n"
+    "      each completed second as it completes: No, date, time, SPL and Leq,\n"
+    "      tab-separated; then \"LEQ<TAB>\" and the final LEQ. --log FILE writes every\n"
+    "      reading (time, level). Exits 1 after the 51st failed read, with the message.\n"
     "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
     "  info [--simulate[=OPTIONS] | --device hid]\n"
     "      Reads the meter's logger information and prints it as the Data Logger Setup\n"
@@ -106,6 +117,12 @@ int main(int argc, char** argv) {
     }
     if (command == "erase") {
         return kor57::cli::runErase(arguments, stdout, stderr);
+    }
+    if (command == "leq") {
+        return kor57::cli::runLeq(arguments, stdout, stderr);
+    }
+    if (command == "leq-measure") {
+        return kor57::cli::runLeqMeasure(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "kor57-cli: unknown command \"%s\"\n\n%s", qPrintable(command), kUsage);
     return 2;

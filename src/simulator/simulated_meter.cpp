@@ -389,8 +389,16 @@ ReplyBuffer SimulatedMeter::liveReply(const CommandPacket& packet) {
     reply.bytes[LiveReply::Day] = toBcd(meterTime.date().day());
     reply.bytes[LiveReply::Year] = toBcd(meterTime.date().year() % 100);
     reply.bytes[LiveReply::Sequence] = packet[CommandByte::Data]; // the poll's number, echoed
+    applyClockFault(reply);
     frame(reply);
     return reply;
+}
+
+void SimulatedMeter::applyClockFault(ReplyBuffer& reply) {
+    ++liveReplyCount_;
+    if (options_.badClockEvery > 0 && liveReplyCount_ % options_.badClockEvery == 0) {
+        reply.bytes[LiveReply::Minute] = 0x1A; // no BCD number
+    }
 }
 
 std::unique_ptr<SimulatedMeter> createSimulatedMeter(const QString& options, Clock& clock,

@@ -83,6 +83,7 @@ private:
     void downloadBlock(quint8 code);
     ReplyBuffer probeReply(const CommandPacket& packet) const;
     ReplyBuffer liveReply(const CommandPacket& packet);
+    void applyClockFault(ReplyBuffer& reply);
     void frame(ReplyBuffer& reply) const;
     double selectedEnergy() const;
     DateTime meterNow() const;
@@ -106,6 +107,7 @@ private:
     std::optional<ReplyBuffer> pendingReply_; // the answer to the last command written
     std::optional<ReplyBuffer> staleReply_;   // an earlier answer nobody read
     qint64 readCount_ = 0;
+    qint64 liveReplyCount_ = 0; // live replies made, for the clock fault
 
     bool started_ = false;
     qint64 soundTickMs_ = 0; // the tick the sound has been played to

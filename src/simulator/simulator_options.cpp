@@ -22,6 +22,18 @@ bool isPrintableAscii(const QString& text) {
     return true;
 }
 
+// The clock fault of the live replies: bad-clock=K.
+bool applyClockFaultOption(SimulatorOptions& options, const QString& value, QString* error) {
+    bool ok = false;
+    const int k = value.toInt(&ok);
+    if (!ok || k < 1) {
+        return fail(error, QStringLiteral("simulator option 'bad-clock' needs a whole number of "
+                                          "1 or more, for example bad-clock=10"));
+    }
+    options.badClockEvery = k;
+    return true;
+}
+
 bool applyOption(SimulatorOptions& options, const QString& option, QString* error) {
     const qsizetype equals = option.indexOf(u'=');
     const QString name = equals < 0 ? option : option.left(equals);
@@ -103,6 +115,9 @@ bool applyOption(SimulatorOptions& options, const QString& option, QString* erro
         options.serialNumber = value.toLatin1();
         return true;
     }
+    if (name == u"bad-clock") {
+        return applyClockFaultOption(options, value, error);
+    }
     if (name == u"fail-every") {
         bool ok = false;
         const int k = value.toInt(&ok);
@@ -181,12 +196,17 @@ QString simulatorOptionsHelp() {
         "                      fail-write=p (next block) or fail-write=q (end of transfer)\n"
         "    bad-echo          the erase and the memory writes are answered without echoing\n"
         "                      their command, and not carried out\n"
+        "    bad-clock=K       every K-th live reading carries a meter clock that does not\n"
+        "                      decode (0x1A in its minutes)\n"
         "  Example: --simulate=fail-random=0.3,seed=7\n"
         "  In a memory download the meter answers each next-block command with the next 32\n"
         "  bytes of its 128 KiB memory, and past the memory's end with blocks of zeros.\n"
         "  The logger set-up commands work too: the clock can be set, the recording interval\n"
         "  written (taken at the next REC), the information read, the memory erased, and the\n"
-        "  bytes of a 1 KiB settings memory read and written (calibration at 0x12..0x14).\n");
+        "  bytes of a 1 KiB settings memory read and written (calibration at 0x12..0x14).\n"
+        "  The live reading is answered as often as it is asked for (an LEQ measurement asks\n"
+        "  every 40 ms): the level follows the room's sound and the clock's seconds advance\n"
+        "  with time.\n");
 }
 
 } // namespace kor57

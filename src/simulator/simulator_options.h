@@ -25,6 +25,9 @@ struct SimulatorOptions {
     // Set-up faults: the erase and the memory writes are answered without their command's
     // echo, and not carried out.
     bool badEcho = false;
+    // Clock fault: every k-th live reply carries 0x1A, which is no BCD number, in its minutes
+    // byte (0 = never).
+    int badClockEvery = 0;
 };
 
 // Parses the text after "--simulate=": options separated by commas (see simulatorOptionsHelp).

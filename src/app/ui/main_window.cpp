@@ -2,6 +2,7 @@
 
 #include "files/ui/open_save_dialog.h"
 #include "files/ui/save_graph_dialog.h"
+#include "leq/ui/leq_controller.h"
 #include "logger/ui/data_logger_controller.h"
 #include "logger/ui/logger_setup_controller.h"
 #include "platform/close_query.h"
@@ -185,6 +186,7 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
         *session_, *MDIClient, [this] { return graphContext(); }, this, this);
     loggerSetup_ = new LoggerSetupController(*session_, *MDIClient, dialogs_, this);
     print_ = new PrintController(dialogs_, this, this);
+    leq_ = new LeqController(*session_, *MDIClient, graphContext(), this);
 
     buildMenus();
     buildToolBar();
@@ -369,10 +371,7 @@ void TfrmMain::buildStatusBar() {
 void TfrmMain::buildTimers() {
     MainTimer = session_->MainTimer;
     MaxMinTimer = session_->MaxMinTimer;
-    LEQTimer = new QTimer(this);
-    LEQTimer->setObjectName(QStringLiteral("LEQTimer"));
-    LEQTimer->setInterval(40);
-    connect(LEQTimer, &QTimer::timeout, this, &TfrmMain::LEQTimerTimer);
+    // The LEQ timer belongs to the LEQ window's run.
 }
 
 void TfrmMain::bindSession() {
@@ -540,7 +539,6 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
     writeRealTimeRate(settings_, static_cast<double>(state().realTime.RealTimeRate()));
     session_->stopPolling();
-    LEQTimer->stop();
     event->accept();
 }
 
@@ -600,7 +598,13 @@ void TfrmMain::Open1Click() {
 
 void TfrmMain::Save1Click() {
     QMdiSubWindow* active = MDIClient->activeSubWindow();
-    if (active == nullptr || !qobject_cast<TfrmGraph*>(active->widget())) {
+    if (active == nullptr) {
+        return;
+    }
+    if (leq_->SaveWindow(active->widget())) {
+        return; // the LEQ window's table
+    }
+    if (!qobject_cast<TfrmGraph*>(active->widget())) {
         // The control panel has nothing to save.
         return;
     }
@@ -702,7 +706,7 @@ void TfrmMain::About1Click() {
 // --- LEQ and tables ------------------------------------------------------------------------
 
 void TfrmMain::LEQ1Click() {
-    notAvailable(QStringLiteral("The LEQ measurement"));
+    windows_.leq = leq_->LEQ1Click();
 }
 
 void TfrmMain::btnOutputToGraphClick() {
@@ -713,11 +717,6 @@ void TfrmMain::btnOutputToGraphClick() {
 
 void TfrmMain::MainTimerTimer() {
     session_->MainTimerTimer();
-}
-
-void TfrmMain::LEQTimerTimer() {
-    // The LEQ timer runs only during an LEQ measurement, which this version does not have.
-    LEQTimer->stop();
 }
 
 } // namespace kor57

@@ -28,6 +28,7 @@ namespace kor57 {
 class DataLoggerController;
 class LoggerSetupController;
 class PrintController;
+class LeqController;
 class RealTimeController;
 class TfrmGraph;
 
@@ -87,6 +88,8 @@ public:
     PrintController& printing() { return *print_; }
     // Whether Data Logger > Setup stays in the menu after the first show (--setup-menu).
     void setSetupMenuShown(bool shown) { setupMenuShown_ = shown; }
+    // The LEQ command, the LEQ window and "CAL Leq" of every graph window.
+    LeqController& leqController() { return *leq_; }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -114,7 +117,6 @@ public:
 
     QTimer* MainTimer;   // the session's live poll
     QTimer* MaxMinTimer; // the session's MAX/MIN blink
-    QTimer* LEQTimer;
 
     QMenu* File1;
     QAction* Open1;
@@ -162,7 +164,6 @@ public Q_SLOTS:
     void btnOutputToGraphClick();
 
     void MainTimerTimer();
-    void LEQTimerTimer();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -201,6 +202,7 @@ private:
     LoggerSetupController* loggerSetup_ = nullptr;
     PrintController* print_ = nullptr;
     bool setupMenuShown_ = false;
+    LeqController* leq_ = nullptr;
 };
 
 } // namespace kor57

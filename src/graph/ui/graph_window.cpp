@@ -377,6 +377,7 @@ void TfrmGraph::buildToolBar() {
     tbntClr->hide();
     UndoZoom->setEnabled(false);
 
+    connect(bunCalLEQ, &QPushButton::clicked, this, &TfrmGraph::calLeqRequested);
     connect(ToolButton1, &QToolButton::clicked, this, &TfrmGraph::ToolButton1Click);
     connect(ToolButton2, &QToolButton::clicked, this, &TfrmGraph::ToolButton2Click);
     connect(Button2, &QPushButton::clicked, this, &TfrmGraph::Button2Click);

@@ -208,6 +208,8 @@ Q_SIGNALS:
     void ShowDataSetRequested(int k);
     // "Change Date & Time" for data set k.
     void ChangeSetStartRequested(int k);
+    // "CAL Leq" was pressed: the LEQ curve of this graph is to be shown in a new window.
+    void calLeqRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

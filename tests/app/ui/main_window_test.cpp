@@ -146,8 +146,8 @@ TEST_F(MainWindow, TimersAreCreatedDisabledAndTheFirstShowStartsPolling) {
         const char* name;
         int interval;
     };
-    for (const Timer& t :
-         {Timer{"MainTimer", 500}, Timer{"MaxMinTimer", 500}, Timer{"LEQTimer", 40}}) {
+    // The LEQ timer is the LEQ window's (tests/leq/ui).
+    for (const Timer& t : {Timer{"MainTimer", 500}, Timer{"MaxMinTimer", 500}}) {
         const auto* timer = window->findChild<QTimer*>(t.name);
         ASSERT_NE(timer, nullptr) << t.name;
         EXPECT_EQ(timer->interval(), t.interval) << t.name;
@@ -156,7 +156,6 @@ TEST_F(MainWindow, TimersAreCreatedDisabledAndTheFirstShowStartsPolling) {
     window->show();
     EXPECT_TRUE(window->MainTimer->isActive());
     EXPECT_FALSE(window->MaxMinTimer->isActive());
-    EXPECT_FALSE(window->LEQTimer->isActive());
     // The first show waits half a second before the first probe.
     EXPECT_GT(clock.tickMs(), 500);
 }

@@ -1,0 +1,292 @@
+#include "cli/leq_commands.h"
+
+#include "chart/chart_model.h"
+#include "files/graph_file.h"
+#include "files/graph_text_writer.h"
+#include "leq/leq_chart.h"
+#include "leq/leq_measurement.h"
+#include "logger/data_set_chart.h"
+#include "logger/image_files.h"
+#include "logger/memory_image.h"
+#include "session/device_factory.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kor57::cli {
+
+namespace {
+
+constexpr int ExitOk = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+void printLine(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+}
+
+void complain(std::FILE* err, const char* command, const QString& text) {
+    std::fprintf(err, "kor57-cli %s: ", command);
+    printLine(err, text);
+}
+
+// Reads the graph in FILE: the data logger's graph of set K of a collection file, or the chart
+// of a graph file. Nothing, with the message on err, when it cannot be read.
+std::optional<ChartModel> readGraph(const QString& path, std::optional<int> set, Clock& clock,
+                                    std::FILE* err) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    ChartModel chart;
+    QString error;
+    if (suffix == u"rec") {
+        if (!set) {
+            complain(err, "leq", "give --set K for a collection file");
+            return std::nullopt;
+        }
+        MemoryImage image;
+        if (!ReadCollectionFile(path, image, &error)) {
+            complain(err, "leq", error);
+            return std::nullopt;
+        }
+        DataSetStore store;
+        const int result = ParseMemoryImage(image, clock, store);
+        if (!StoreReplacedBy(result)) {
+            complain(err, "leq", CollectionParseMessage(path, result));
+            return std::nullopt;
+        }
+        if (*set < 1 || *set > store.size()) {
+            complain(err, "leq",
+                     QStringLiteral("%1 holds %2 data set(s): there is no set %3.")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(store.size())
+                         .arg(*set));
+            return std::nullopt;
+        }
+        ShowDataSetInChart(store, *set - 1, chart);
+        return chart;
+    }
+    if (set) {
+        complain(err, "leq", "--set is for collection files (.REC)");
+        return std::nullopt;
+    }
+    if (suffix == u"ghf") {
+        if (!ReadChartFile(path, chart, &error)) {
+            complain(err, "leq", error);
+            return std::nullopt;
+        }
+        return chart;
+    }
+    if (suffix == u"txt" || suffix == u"csv") {
+        complain(err, "leq", "reading .txt and .csv graph files is not supported yet");
+        return std::nullopt;
+    }
+    complain(err, "leq", "the file must be a collection file (.REC) or a graph file (.ghf)");
+    return std::nullopt;
+}
+
+struct MeasureArguments {
+    qint32 seconds = 0;
+    QString logPath;
+    bool simulate = false;
+    QString simulatorOptions;
+};
+
+std::optional<MeasureArguments> parseMeasureArguments(const QStringList& arguments,
+                                                      QString& error) {
+    MeasureArguments parsed;
+    bool deviceChosen = false;
+    bool durationGiven = false;
+    const auto valueOf = [&](int& i, const QString& name) -> std::optional<QString> {
+        const QString& a = arguments[i];
+        if (a.startsWith(name + '=')) {
+            return a.mid(name.size() + 1);
+        }
+        if (i + 1 < arguments.size()) {
+            return arguments[++i];
+        }
+        error = name + " needs a value";
+        return std::nullopt;
+    };
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == "--duration" || a.startsWith("--duration=")) {
+            const auto value = valueOf(i, "--duration");
+            if (!value) {
+                return std::nullopt;
+            }
+            bool ok = false;
+            const int seconds = value->toInt(&ok);
+            if (!ok || seconds < 1 || seconds > 86400) {
+                error = "--duration takes whole seconds from 1 to 86400";
+                return std::nullopt;
+            }
+            parsed.seconds = seconds;
+            durationGiven = true;
+        } else if (a == "--log" || a.startsWith("--log=")) {
+            const auto value = valueOf(i, "--log");
+            if (!value || value->isEmpty()) {
+                error = "--log needs a file name";
+                return std::nullopt;
+            }
+            parsed.logPath = *value;
+        } else if (a == "--simulate" || a.startsWith("--simulate=") || a == "--device" ||
+                   a == "--device=hid") {
+            if (deviceChosen) {
+                error = "choose one device: --simulate or --device hid";
+                return std::nullopt;
+            }
+            deviceChosen = true;
+            if (a.startsWith("--simulate")) {
+                parsed.simulate = true;
+                parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
+            } else if (a == "--device" && (i + 1 >= arguments.size() || arguments[++i] != "hid")) {
+                error = "--device takes the value hid";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown argument \"" + a + "\"";
+            return std::nullopt;
+        }
+    }
+    if (!durationGiven) {
+        error = "give the duration: --duration SECONDS";
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+QString rowLine(const LeqTableModel& table, int row) {
+    QStringList cells;
+    for (int c = 0; c < LeqColumnCount; ++c) {
+        cells << table.cellText(row, static_cast<LeqColumn>(c));
+    }
+    return cells.join('\t');
+}
+
+} // namespace
+
+int printLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std::FILE* out,
+                  std::FILE* err) {
+    const std::optional<ChartModel> source = readGraph(path, set, clock, err);
+    if (!source) {
+        return ExitFailed;
+    }
+    const std::optional<ChartSetupArguments> setup = LeqCurveSetup(*source);
+    if (!setup) {
+        complain(err, "leq", "No data to calculate Leq !");
+        return ExitFailed;
+    }
+    ChartModel curve;
+    ApplyChartSetup(curve, *setup);
+    FillLeqCurve(*source, curve);
+    const float null = static_cast<float>(curve.nullDataValueY());
+    const QLocale locale;
+    QString text;
+    for (int i = 0; i < curve.points(); ++i) {
+        const float level = curve.yData(0, i);
+        if (!HoldsLevel(curve.xDataII(0, i), level, null)) {
+            continue;
+        }
+        AppendGraphTextLine(text, curve.xDataII(0, i), level, double(curve.yData(1, i)),
+                            GraphTextSeparator::Tab, locale);
+        text += u'\n';
+        if (text.size() > 1 << 16) {
+            std::fputs(text.toUtf8().constData(), out);
+            text.clear();
+        }
+    }
+    std::fputs(text.toUtf8().constData(), out);
+    return ExitOk;
+}
+
+int runLeq(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QStringList files;
+    std::optional<int> set;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == "--set" || a.startsWith("--set=")) {
+            const QString value = a == "--set" ? (i + 1 < arguments.size() ? arguments[++i] : "")
+                                               : a.mid(QStringLiteral("--set=").size());
+            bool ok = false;
+            const int k = value.toInt(&ok);
+            if (!ok || k < 1) {
+                complain(err, "leq", "--set takes the number of a data set, 1 or more");
+                return ExitUsage;
+            }
+            set = k;
+        } else if (a.startsWith("--")) {
+            complain(err, "leq", "unknown option \"" + a + "\"");
+            return ExitUsage;
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() != 1) {
+        complain(err, "leq", "give one file: a collection file with --set K, or a graph file");
+        return ExitUsage;
+    }
+    if (QFileInfo(files.first()).suffix().toLower() == u"rec" && !set) {
+        complain(err, "leq", "give --set K for a collection file");
+        return ExitUsage;
+    }
+    SystemClock clock;
+    return printLeqCurve(files.first(), set, clock, out, err);
+}
+
+int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString& logPath,
+               std::FILE* out, std::FILE* err) {
+    LeqTableModel table;
+    LeqMeasurement measurement(clock, table);
+    LinkState link;
+    measurement.start(seconds, device, logPath);
+    if (!logPath.isEmpty() && !measurement.logOpen()) {
+        complain(err, "leq-measure",
+                 QStringLiteral("cannot write the log %1; measuring without it")
+                     .arg(QDir::toNativeSeparators(logPath)));
+    }
+    // A reading every 40 ms on the clock; a late reply delays the next one.
+    qint64 next = clock.tickMs();
+    for (;;) {
+        const LeqTick tick = measurement.tick(device, link);
+        if (tick.secondCompleted) {
+            printLine(out, rowLine(table, table.rowCount() - 1));
+            std::fflush(out);
+        }
+        if (tick.ended) {
+            device.close();
+            if (tick.failed) {
+                complain(err, "leq-measure", LeqFailMessage);
+                return ExitFailed;
+            }
+            printLine(out, QStringLiteral("LEQ\t") + measurement.leqText());
+            std::fflush(out);
+            return ExitOk;
+        }
+        next += LeqTimerIntervalMs;
+        const qint64 wait = next - clock.tickMs();
+        if (wait > 0) {
+            clock.sleepMs(static_cast<int>(wait));
+        } else {
+            next = clock.tickMs();
+        }
+    }
+}
+
+int runLeqMeasure(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+    QString error;
+    const auto parsed = parseMeasureArguments(arguments, error);
+    if (!parsed) {
+        complain(err, "leq-measure", error);
+        return ExitUsage;
+    }
+    SystemClock clock;
+    auto device = openMeterDevice(parsed->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
+                                  parsed->simulatorOptions, clock, &error);
+    if (!device) {
+        complain(err, "leq-measure", error);
+        return ExitUsage;
+    }
+    return measureLeq(*device, clock, parsed->seconds, parsed->logPath, out, err);
+}
+
+} // namespace kor57::cli

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "chart/chart_model.h"
+#include "graph/chart_setup.h"
+#include "leq/leq_table_model.h"
+
+#include <optional>
+
+namespace kor57 {
+
+// The two-subset charts of the LEQ: the levels ("SPL", black) and their running LEQ ("Leq",
+// red), over the level scale 30..130 dB.
+
+inline const QString LeqSplLabel = QStringLiteral("SPL");
+inline const QString LeqCurveLabel = QStringLiteral("Leq");
+constexpr ArgbColor LeqSplColor = PEargb(255, 0, 0, 0);
+constexpr ArgbColor LeqCurveColor = PEargb(255, 255, 0, 0);
+
+// Labels and colours of the two subsets.
+void ApplyLeqSubsets(ChartModel& chart);
+
+// --- the LEQ curve of a graph ("CAL Leq") ------------------------------------------------------
+
+// True when a slot of the graph holds a level: its time was written and its level is a number
+// other than the chart's null value.
+bool HoldsLevel(double x, float y, float nullLevel);
+
+// The set-up of the LEQ curve's chart for a graph: 2 subsets of as many points as the graph
+// has, the time scale from its first to its last level. Nothing when no slot of subset 0
+// holds a level: there is nothing to calculate.
+std::optional<ChartSetupArguments> LeqCurveSetup(const ChartModel& source);
+
+// Fills a chart set up with LeqCurveSetup: subset 0 is the graph's subset 0 as it stands,
+// subset 1 at each slot the running LEQ of every level from the first slot up to that one.
+// Every level weighs the same, whatever the time between them; slots without a level are gaps
+// in both curves and do not count. Labels and colours are set. The cursors play no part.
+void FillLeqCurve(const ChartModel& source, ChartModel& target);
+
+// --- the graph of an LEQ measurement's table ---------------------------------------------------
+
+// 2 subsets of one point per row, the time scale from the first row to the last; nothing for
+// a table without rows.
+std::optional<ChartSetupArguments> LeqTableChartSetup(const LeqTableModel& table);
+
+// Fills a chart set up with LeqTableChartSetup: X of point i is the date and time of row i,
+// subset 0 its SPL and subset 1 its Leq, as the table shows them (one decimal). A second
+// without readings has no levels: a gap.
+void FillLeqTableChart(const LeqTableModel& table, ChartModel& target);
+
+} // namespace kor57

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace kor57 {
+
+// The equivalent continuous level (LEQ): the energy average of one-second levels, or of the
+// points of a graph, kept up to date one value at a time.
+
+// One step of the running energy average: the LEQ of n levels from the LEQ of the first n - 1
+// (previous) and the n-th level, all in dB:
+//
+//   LEQ = 10 log10( (1/n) 10^(0.1 level) + ((n - 1)/n) 10^(0.1 previous) )
+//
+// The weights and both levels are 32-bit floats; the powers, their sum and the logarithm are
+// computed in double precision and the result is rounded to a 32-bit float. When a step fails
+// (n below 1, a level that is not a number or whose power overflows, a sum that is not
+// positive, a result that does not fit a float) the LEQ stays at previous.
+float RunningLeq(float previous, float level, qint32 n);
+
+} // namespace kor57

@@ -1,0 +1,184 @@
+#include "cli/leq_commands.h"
+
+#include "chart/chart_model.h"
+#include "files/graph_file.h"
+#include "graph/chart_setup.h"
+#include "logger/image_files.h"
+#include "logger/logger_images.h"
+#include "platform/date_time.h"
+#include "simulator/simulated_meter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace kor57::cli {
+namespace {
+
+using test::ImageBuilder;
+using test::record;
+
+QString readAll(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[512];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    }
+    return QString::fromUtf8(bytes);
+}
+
+struct Streams {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ~Streams() {
+        std::fclose(out);
+        std::fclose(err);
+    }
+};
+
+// Field `field` (tab-separated) of every line.
+QStringList column(const QString& text, int field) {
+    QStringList values;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        values << line.split('\t').value(field);
+    }
+    return values;
+}
+
+class LeqCommandsTest : public ::testing::Test {
+protected:
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    ManualClock clock;
+    Streams streams;
+};
+
+TEST_F(LeqCommandsTest, LeqOfADataSetOfACollectionFile) {
+    ImageBuilder b;
+    b.add(record({800})).add(record({650, 702, 598, 702, 610, 598}).every(2));
+    ASSERT_EQ(WriteCollectionFile(file("two.REC"), b.build()), QString());
+    EXPECT_EQ(printLeqCurve(file("two.REC"), 2, clock, streams.out, streams.err), 0);
+    const QString out = readAll(streams.out);
+    EXPECT_EQ(column(out, 2), (QStringList{"65.0", "70.2", "59.8", "70.2", "61.0", "59.8"}));
+    // The last running LEQ is the LEQ of the whole set.
+    EXPECT_EQ(column(out, 3).first(), "65.0");
+    EXPECT_EQ(column(out, 3).last(), "66.6");
+    EXPECT_EQ(column(out, 0).first(), "12/31/2007");
+    EXPECT_EQ(readAll(streams.err), "");
+}
+
+TEST_F(LeqCommandsTest, LeqOfAGraphFile) {
+    ChartModel chart;
+    ChartSetupArguments setup;
+    setup.points = 3;
+    ApplyChartSetup(chart, setup);
+    for (int i = 0; i < 2; ++i) {
+        chart.setXDataII(0, i, 45366.5 + i / SecondsPerDay);
+        chart.setYData(0, i, i == 0 ? 60.0f : 70.0f);
+    }
+    ASSERT_TRUE(WriteChartFile(file("g.ghf"), chart));
+    EXPECT_EQ(printLeqCurve(file("g.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+    const QString out = readAll(streams.out);
+    // The slot never written is no point of the curve.
+    EXPECT_EQ(out.count('\n'), 2);
+    EXPECT_EQ(column(out, 2), (QStringList{"60.0", "70.0"}));
+    EXPECT_EQ(column(out, 3), (QStringList{"60.0", "67.4"}));
+}
+
+TEST_F(LeqCommandsTest, FilesThatGiveNoCurveAreReported) {
+    QFile damaged(file("damaged.ghf"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("\xff\xff\xff\x7fnot a chart");
+    damaged.close();
+    ChartModel empty;
+    ASSERT_TRUE(WriteChartFile(file("empty.ghf"), empty));
+    ImageBuilder b;
+    b.add(record({700}));
+    ASSERT_EQ(WriteCollectionFile(file("one.REC"), b.build()), QString());
+
+    struct Case {
+        QString path;
+        std::optional<int> set;
+        const char* message;
+    } const cases[] = {
+        {file("damaged.ghf"), std::nullopt, ""},
+        {file("empty.ghf"), std::nullopt, "No data to calculate Leq !"},
+        {file("missing.ghf"), std::nullopt, ""},
+        {file("one.REC"), 2, "there is no set 2"},
+        {file("g.ghf"), 1, "--set is for collection files"},
+        {file("points.txt"), std::nullopt, "not supported yet"},
+        {file("points.csv"), std::nullopt, "not supported yet"},
+        {file("points.dat"), std::nullopt, "collection file (.REC) or a graph file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Streams s;
+        EXPECT_EQ(printLeqCurve(c.path, c.set, clock, s.out, s.err), 1);
+        EXPECT_EQ(readAll(s.out), "");
+        const QString err = readAll(s.err);
+        EXPECT_TRUE(err.startsWith("kor57-cli leq: ")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.message)) << err.toStdString();
+    }
+}
+
+TEST_F(LeqCommandsTest, ArgumentsOfBothCommandsAreChecked) {
+    const std::pair<bool, QStringList> cases[] = {
+        {true, {}},
+        {true, {"a.REC"}},
+        {true, {"a.REC", "--set", "0"}},
+        {true, {"a.ghf", "b.ghf"}},
+        {true, {"a.ghf", "--bogus"}},
+        {false, {}},
+        {false, {"--duration", "0"}},
+        {false, {"--duration", "86401"}},
+        {false, {"--duration"}},
+        {false, {"--duration", "10", "--log"}},
+        {false, {"--duration", "10", "--simulate", "--device", "hid"}},
+        {false, {"--duration", "10", "--simulate=bogus"}},
+        {false, {"--duration", "10", "extra"}},
+    };
+    for (const auto& [leq, arguments] : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        Streams s;
+        EXPECT_EQ(leq ? runLeq(arguments, s.out, s.err) : runLeqMeasure(arguments, s.out, s.err),
+                  2);
+        EXPECT_FALSE(readAll(s.err).isEmpty());
+    }
+}
+
+TEST_F(LeqCommandsTest, MeasurePrintsEachSecondAndTheFinalLeq) {
+    SimulatedMeter meter(clock);
+    EXPECT_EQ(measureLeq(meter, clock, 3, file("log/leq.txt"), streams.out, streams.err), 0);
+    const QString out = readAll(streams.out);
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4);
+    for (int r = 0; r < 3; ++r) {
+        const QStringList cells = lines[r].split('\t');
+        ASSERT_EQ(cells.size(), 5);
+        EXPECT_EQ(cells[0], QString::number(r + 1));
+        EXPECT_FALSE(cells[3].isEmpty());
+    }
+    EXPECT_EQ(lines[3], "LEQ\t" + lines[2].split('\t')[4]);
+    EXPECT_EQ(readAll(streams.err), "");
+    QFile log(file("log/leq.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_GT(log.readAll().count("\r\n"), 50); // 25 readings a second
+    EXPECT_FALSE(meter.isOpen());
+}
+
+TEST_F(LeqCommandsTest, MeasureWithoutAMeterFailsAfterFiftyOneReads) {
+    SimulatedMeter meter(clock, {.unplugged = true});
+    const qint64 start = clock.tickMs();
+    EXPECT_EQ(measureLeq(meter, clock, 10, QString(), streams.out, streams.err), 1);
+    EXPECT_EQ(readAll(streams.out), "");
+    EXPECT_EQ(readAll(streams.err), "kor57-cli leq-measure: LEQ fail , try to start again !!\n");
+    EXPECT_EQ(clock.tickMs() - start, 50 * 40); // a read every 40 ms
+}
+
+} // namespace
+} // namespace kor57::cli

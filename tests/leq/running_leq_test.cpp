@@ -1,0 +1,85 @@
+// The running energy average against worked values, and its floating-point failures.
+#include "leq/running_leq.h"
+#include "platform/text_formats.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <vector>
+
+namespace kor57 {
+namespace {
+
+// The LEQ of a series, one step per level, the first level standing for itself.
+std::vector<float> runningSeries(const std::vector<float>& levels) {
+    std::vector<float> out;
+    float leq = 0.0f;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        leq = i == 0 ? levels[i] : RunningLeq(leq, levels[i], static_cast<qint32>(i + 1));
+        out.push_back(leq);
+    }
+    return out;
+}
+
+struct WorkedCase {
+    const char* name;
+    std::vector<float> levels;
+    std::vector<const char*> expected; // as the tables show them
+    double last;                       // the exact energy average of the whole series
+};
+
+TEST(RunningLeq, MatchesTheWorkedValues) {
+    const WorkedCase cases[] = {
+        {"60 then 70", {60.0f, 70.0f}, {"60.0", "67.4"}, 67.403627},
+        {"50 then 80", {50.0f, 80.0f}, {"50.0", "77.0"}, 76.994048},
+        {"constant 65",
+         {65.0f, 65.0f, 65.0f, 65.0f, 65.0f},
+         {"65.0", "65.0", "65.0", "65.0", "65.0"},
+         65.0},
+        {"one point", {72.3f}, {"72.3"}, 72.3},
+        {"three seconds", {60.0f, 70.0f, 80.0f}, {"60.0", "67.4", "75.7"}, 75.682017},
+    };
+    for (const WorkedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> curve = runningSeries(c.levels);
+        ASSERT_EQ(curve.size(), c.expected.size());
+        for (std::size_t i = 0; i < curve.size(); ++i) {
+            EXPECT_EQ(levelText(curve[i]), QString::fromLatin1(c.expected[i])) << "point " << i;
+        }
+        EXPECT_NEAR(curve.back(), c.last, 1e-4);
+    }
+}
+
+TEST(RunningLeq, WeighsTheNewLevelByOneOverN) {
+    // The tenth second at 80 dB after nine at 60 dB: 10 log10(0.1 * 1e8 + 0.9 * 1e6).
+    EXPECT_NEAR(RunningLeq(60.0f, 80.0f, 10), 10.0 * std::log10(1e7 + 9e5), 1e-4);
+    // A quiet second barely lowers a loud average.
+    EXPECT_NEAR(RunningLeq(90.0f, 30.0f, 100), 10.0 * std::log10(0.99e9 + 0.01e3), 1e-4);
+}
+
+TEST(RunningLeq, AStepThatFailsKeepsThePreviousLeq) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float previous;
+        float level;
+        qint32 n;
+    } const cases[] = {
+        {"no seconds yet", 65.0f, 70.0f, 0},
+        {"negative count", 65.0f, 70.0f, -3},
+        {"level not a number", 65.0f, nan, 2},
+        {"level whose power overflows", 65.0f, 9999.0f, 2},
+        {"infinite level", 65.0f, inf, 2},
+        {"previous whose power overflows", 9999.0f, 60.0f, 2},
+        {"energy underflows to nothing", -4000.0f, -4000.0f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float result = RunningLeq(c.previous, c.level, c.n);
+        EXPECT_EQ(result, c.previous);
+    }
+}
+
+} // namespace
+} // namespace kor57
