@@ -1,5 +1,7 @@
 #include "app/ui/main_window.h"
 
+#include "files/ui/file_commands.h"
+#include "files/ui/list_window.h"
 #include "files/ui/save_graph_dialog.h"
 #include "platform/close_query.h"
 #include "platform/ui/drawn_icon.h"
@@ -177,6 +179,8 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
     setCentralWidget(MDIClient);
 
     realTime_ = new RealTimeController(*session_, *MDIClient, graphContext(), this);
+    fileCommands_ = new FileCommands(
+        *MDIClient, [this] { return graphContext(); }, dialogs_, paths_, this, this);
 
     buildMenus();
     buildToolBar();
@@ -582,14 +586,17 @@ void TfrmMain::Open1Click() {
 
 void TfrmMain::Save1Click() {
     QMdiSubWindow* active = MDIClient->activeSubWindow();
-    if (active == nullptr || !qobject_cast<TfrmGraph*>(active->widget())) {
-        // The control panel has nothing to save.
+    if (active == nullptr) {
         return;
     }
+    // The control panel has nothing to save.
     (void)SaveWindow(active->widget());
 }
 
 bool TfrmMain::SaveWindow(QWidget* window) {
+    if (auto* list = qobject_cast<TfrmList*>(window)) {
+        return fileCommands_->SaveTable(*list);
+    }
     auto* graph = qobject_cast<TfrmGraph*>(window);
     return graph != nullptr && graph->Save();
 }
@@ -686,7 +693,9 @@ void TfrmMain::LEQ1Click() {
 }
 
 void TfrmMain::btnOutputToGraphClick() {
-    notAvailable(QStringLiteral("Graphing a table"));
+    if (QMdiSubWindow* active = MDIClient->activeSubWindow()) {
+        (void)fileCommands_->OutputToGraph(active->widget());
+    }
 }
 
 // --- Timers --------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 
 namespace kor57 {
 
+class FileCommands;
 class RealTimeController;
 class TfrmGraph;
 
@@ -77,6 +78,8 @@ public:
 
     // The real-time recording's binding to the windows (Run, Stop, the real-time window).
     RealTimeController& realTimeController() { return *realTime_; }
+    // Opening single data files, the table export and graphing a table.
+    FileCommands& fileCommands() { return *fileCommands_; }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -187,6 +190,7 @@ private:
     bool firstShowDone_ = false;
     UrlOpener openUrl_;
     RealTimeController* realTime_ = nullptr;
+    FileCommands* fileCommands_ = nullptr;
 };
 
 } // namespace kor57
