@@ -64,15 +64,6 @@ QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, in
     return kHeading[section];
 }
 
-QStringView ListTableModel::cell(int row, int column) const {
-    if (row < 0 || qsizetype(row) >= qsizetype(rows_.size()) || column < 1 || column > FieldCount) {
-        return {};
-    }
-    const Row& r = rows_[size_t(row)];
-    const int field = column - 1;
-    return QStringView(text_).mid(r.offset + r.begin[size_t(field)], r.length[size_t(field)]);
-}
-
 bool ListTableModel::hasSecondLevel() const {
     return !cell(0, 4).isEmpty();
 }
@@ -87,33 +78,81 @@ void ListTableModel::beginFill() {
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
 }
 
+void ListTableModel::reserve(qint64 characters, qint64 rows) {
+    text_.reserve(qsizetype(characters));
+    rows_.reserve(size_t(std::min<qint64>(rows, MaxRows)));
+}
+
 bool ListTableModel::appendLine(QStringView line, QChar separator) {
-    line = line.left(MaxLineLength);
-    qsizetype at = line.indexOf(separator);
-    if (at < 0 || qint64(rows_.size()) >= MaxRows) {
+    line = line.first(std::min(line.size(), MaxLineLength));
+    if (qint64(rows_.size()) >= MaxRows) {
         return false;
     }
+    // Field f runs from begin[f] to the next separator, or to the end of the line for the
+    // last field; a line ending in a separator has no field after it.
     Row row;
-    row.offset = text_.size();
-    qsizetype pos = 0;
-    for (int field = 0; field < FieldCount; ++field) {
-        const auto f = size_t(field);
-        if (at >= 0) {
-            row.begin[f] = quint8(pos);
-            row.length[f] = quint8(at - pos);
-            pos = at + 1;
-            at = line.indexOf(separator, pos);
-        } else if (pos >= line.size()) {
-            break;
-        } else {
-            row.begin[f] = quint8(pos);
-            row.length[f] = quint8(line.size() - pos);
-            pos = line.size();
+    const char16_t* chars = line.utf16();
+    const auto size = int(line.size());
+    int fields = 0;
+    int begin = 0;
+    bool anySeparator = false;
+    for (int i = 0; i < size && fields < FieldCount; ++i) {
+        if (chars[i] == separator.unicode()) {
+            row.begin[size_t(fields)] = quint8(begin);
+            row.length[size_t(fields)] = quint8(i - begin);
+            ++fields;
+            begin = i + 1;
+            anySeparator = true;
         }
     }
+    if (!anySeparator) {
+        return false;
+    }
+    if (fields < FieldCount && begin < size) {
+        row.begin[size_t(fields)] = quint8(begin);
+        row.length[size_t(fields)] = quint8(size - begin);
+    }
+    row.offset = text_.size();
     text_.append(line);
     rows_.push_back(row);
     return true;
+}
+
+ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsizetype size,
+                                                          char separator) {
+    if (size > MaxLineLength || qint64(rows_.size()) >= MaxRows) {
+        return AsciiLine::NotAscii;
+    }
+    const qsizetype offset = text_.size();
+    text_.resize(offset + size);
+    char16_t* to = reinterpret_cast<char16_t*>(text_.data()) + offset;
+    Row row;
+    row.offset = offset;
+    const auto length = int(size);
+    int fields = 0;
+    int begin = 0;
+    unsigned char any = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        any |= c;
+        to[i] = char16_t(c);
+        if (c == static_cast<unsigned char>(separator) && fields < FieldCount) {
+            row.begin[size_t(fields)] = quint8(begin);
+            row.length[size_t(fields)] = quint8(i - begin);
+            ++fields;
+            begin = i + 1;
+        }
+    }
+    if (any >= 0x80 || fields == 0) {
+        text_.resize(offset);
+        return any >= 0x80 ? AsciiLine::NotAscii : AsciiLine::NoSeparator;
+    }
+    if (fields < FieldCount && begin < length) {
+        row.begin[size_t(fields)] = quint8(begin);
+        row.length[size_t(fields)] = quint8(length - begin);
+    }
+    rows_.push_back(row);
+    return AsciiLine::Added;
 }
 
 void ListTableModel::endFill() {
@@ -141,6 +180,8 @@ namespace {
 
 // Bytes taken per read. A line that does not end within them is far beyond 179 characters.
 constexpr qint64 kLineBytes = 4096;
+// Files up to this size get their room in the table before reading.
+constexpr qint64 kReserveLimit = 256 * 1024 * 1024;
 
 bool isAscii(const char* bytes, qsizetype size) {
     unsigned char any = 0;
@@ -152,9 +193,13 @@ bool isAscii(const char* bytes, qsizetype size) {
 
 // Decodes one line: UTF-8 as this program writes it, Latin-1 for older files that are not.
 void decodeLine(const char* bytes, qsizetype size, QString& out) {
-    out.clear();
     if (isAscii(bytes, size)) {
-        out.append(QLatin1StringView(bytes, size));
+        // Widened in place: the buffer of the previous line is reused.
+        out.resize(size);
+        char16_t* to = reinterpret_cast<char16_t*>(out.data());
+        for (qsizetype i = 0; i < size; ++i) {
+            to[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+        }
         return;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -196,6 +241,23 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
     };
 
     table.beginFill();
+    if (!device.isSequential()) {
+        // Room for the whole file at once rather than growing line by line.
+        const qint64 bytes = std::clamp<qint64>(device.size() - device.pos(), 0, kReserveLimit);
+        table.reserve(bytes, bytes / 16);
+    }
+    // Counts a row and lets the progress window follow; false when the user cancelled.
+    auto rowAdded = [&] {
+        ++result.rows;
+        if (progress.lineRead) {
+            progress.lineRead(result.rows);
+        }
+        if (progress.cancelRequested != nullptr && *progress.cancelRequested) {
+            result.outcome = ListReadOutcome::Cancelled;
+            return false;
+        }
+        return true;
+    };
     char buffer[kLineBytes];
     QString line;
     qint64 lineNumber = 0;
@@ -221,6 +283,16 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
             size -= 3;
         }
         first = false;
+        if (ended || device.atEnd()) {
+            // The common line: whole, ASCII, short.
+            const auto added = table.appendAsciiLine(bytes, size, char(separator.unicode() & 0x7F));
+            if (added == ListTableModel::AsciiLine::Added) {
+                if (!rowAdded()) {
+                    break;
+                }
+                continue;
+            }
+        }
         decodeLine(bytes, size, line);
         // A line that did not end within the bytes read goes on beyond them.
         const bool tooLong =
@@ -230,7 +302,12 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
             taken.chop(1); // never half a character
         }
 
-        if (!taken.contains(separator)) {
+        if (table.filledRows() >= ListTableModel::MaxRows) {
+            stop(ListReadOutcome::TooManyRows, lineNumber,
+                 QStringLiteral("a list holds at most %1 rows.").arg(ListTableModel::MaxRows));
+            break;
+        }
+        if (!table.appendLine(taken, separator)) {
             if (!taken.trimmed().isEmpty() || tooLong || !onlyBlanksFollow(device)) {
                 stop(ListReadOutcome::NoSeparator, lineNumber,
                      QStringLiteral("the line holds no %1, so it and the lines after it were "
@@ -239,24 +316,15 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
             }
             break;
         }
-        if (!table.appendLine(taken, separator)) {
-            stop(ListReadOutcome::TooManyRows, lineNumber,
-                 QStringLiteral("a list holds at most %1 rows.").arg(ListTableModel::MaxRows));
-            break;
-        }
-        ++result.rows;
         if (tooLong) {
+            ++result.rows;
             stop(ListReadOutcome::LineTooLong, lineNumber,
                  QStringLiteral("the line is longer than %1 characters. Its first %1 characters "
                                 "were taken; the lines after it were not read.")
                      .arg(ListTableModel::MaxLineLength));
             break;
         }
-        if (progress.lineRead) {
-            progress.lineRead(result.rows);
-        }
-        if (progress.cancelRequested != nullptr && *progress.cancelRequested) {
-            result.outcome = ListReadOutcome::Cancelled;
+        if (!rowAdded()) {
             break;
         }
     }

@@ -42,19 +42,33 @@ public:
     int rows() const { return published_; }
     // The text of a field: row counted from 0, column 1..6. Empty outside the table. The view
     // is valid until the table changes.
-    QStringView cell(int row, int column) const;
+    QStringView cell(int row, int column) const {
+        if (row < 0 || qsizetype(row) >= qsizetype(rows_.size()) || column < 1 ||
+            column > FieldCount) {
+            return {};
+        }
+        const Row& r = rows_[size_t(row)];
+        const auto field = size_t(column - 1);
+        return QStringView(text_).sliced(r.offset + r.begin[field], r.length[field]);
+    }
     // True when the first row has a fourth field (column 4): the file holds a second level.
     bool hasSecondLevel() const;
 
     // --- filling ------------------------------------------------------------------------------
     // Starts a new filling; rows appended are published by endFill().
     void beginFill();
+    // Makes room for about this many characters and rows.
+    void reserve(qint64 characters, qint64 rows);
     // Splits a line (at most MaxLineLength characters) into the next row: for each of the six
     // field columns in turn, the text before the next separator goes into the column and
     // reading goes on after it; without a further separator the rest of the line, when there
     // is any, is the last field. Fields beyond column 6 are ignored. Returns false (and adds
     // nothing) for a line without separator, or when the table is full.
     bool appendLine(QStringView line, QChar separator);
+    // The same for a line of at most MaxLineLength bytes, read straight from the file: when
+    // every byte is ASCII the line is added (or refused for want of a separator) in one pass.
+    enum class AsciiLine { Added, NoSeparator, NotAscii };
+    AsciiLine appendAsciiLine(const char* bytes, qsizetype size, char separator);
     // Publishes the rows appended and relabels the header for a second level column.
     void endFill();
     // Rows appended so far, published or not.

@@ -4,8 +4,8 @@
 #include "platform/date_time.h"
 #include "platform/text_formats.h"
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace kor57 {
 
@@ -13,49 +13,63 @@ namespace {
 
 constexpr double kMsPerDay = 86'400'000.0;
 
-bool isDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
+[[gnu::always_inline]] inline bool isBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || (c > 0x7F && QChar::isSpace(c)) || (c >= 0x0A && c <= 0x0D);
 }
 
-// Reads 1..maxDigits digits at `at`; false when there are none or more.
-bool readNumber(QStringView text, qsizetype& at, int maxDigits, int& value) {
-    value = 0;
-    int digits = 0;
-    while (at < text.size() && isDigit(text[at])) {
-        if (++digits > maxDigits) {
-            return false;
-        }
-        value = value * 10 + (text[at].unicode() - u'0');
-        ++at;
+// The text without the blanks around it; the common case (none) costs two comparisons.
+[[gnu::always_inline]] inline QStringView trimmedView(QStringView text) {
+    const char16_t* begin = text.utf16();
+    const char16_t* end = begin + text.size();
+    while (begin != end && isBlank(*begin)) {
+        ++begin;
     }
-    return digits > 0;
+    while (begin != end && isBlank(end[-1])) {
+        --end;
+    }
+    return QStringView(begin, end);
 }
 
 // "h:m:s" or "h:m:s.f" with one or two digits each and one to three digits of milliseconds:
 // the times this program writes. Anything else goes to the general time reader.
-std::optional<int> readWrittenTime(QStringView text) {
-    qsizetype at = 0;
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    if (!readNumber(text, at, 2, hour) || at >= text.size() || text[at++] != u':' ||
-        !readNumber(text, at, 2, minute) || at >= text.size() || text[at++] != u':' ||
-        !readNumber(text, at, 2, second)) {
-        return std::nullopt;
-    }
-    if (at < text.size()) {
-        if (text[at++] != u'.' || !readNumber(text, at, 3, ms) || at != text.size()) {
+[[gnu::always_inline]] inline std::optional<int> readWrittenTime(QStringView text) {
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    int parts[4] = {0, 0, 0, 0};
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (at == end && part == 3) {
+                break;
+            }
+            if (at == end || *at++ != (part == 3 ? u'.' : u':')) {
+                return std::nullopt;
+            }
+        }
+        const int maxDigits = part == 3 ? 3 : 2;
+        int digits = 0;
+        int value = 0;
+        while (at != end && *at >= u'0' && *at <= u'9') {
+            if (++digits > maxDigits) {
+                return std::nullopt;
+            }
+            value = value * 10 + (*at++ - u'0');
+        }
+        if (digits == 0) {
             return std::nullopt;
         }
+        parts[part] = value;
     }
-    if (hour > 23 || minute > 59 || second > 59) {
+    if (at != end || parts[0] > 23 || parts[1] > 59 || parts[2] > 59) {
         return std::nullopt;
     }
-    return ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+    return ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * 1000 + parts[3];
 }
 
 // The milliseconds of the day a time text names.
-std::optional<double> timeFraction(QStringView text) {
+[[gnu::always_inline]] inline std::optional<double> timeFraction(QStringView text) {
     if (const std::optional<int> ms = readWrittenTime(text)) {
-        return double(*ms) / kMsPerDay;
+        // A product rather than a quotient: the same millisecond, at a fraction of the cost.
+        return double(*ms) * (1.0 / kMsPerDay);
     }
     const std::optional<DateTime> time = parseTimeText(text.toString());
     if (!time) {
@@ -72,11 +86,13 @@ DateTime combine(double day, double fraction) {
 // is kept with its text.
 class DateTimeReader {
 public:
-    std::optional<DateTime> read(QStringView dateCell, QStringView timeCell) {
-        const QStringView date = dateCell.trimmed();
-        const QStringView time = timeCell.trimmed();
+    [[gnu::always_inline]] std::optional<DateTime> read(QStringView dateCell,
+                                                        QStringView timeCell) {
+        const QStringView date = trimmedView(dateCell);
+        const QStringView time = trimmedView(timeCell);
         std::optional<double> day;
-        if (haveDate_ && date == dateText_) {
+        if (haveDate_ && date.size() == dateText_.size() &&
+            std::equal(date.begin(), date.end(), dateText_.constBegin())) {
             day = day_;
         } else if (const std::optional<DateTime> parsed = parseShortDate(date.toString())) {
             dateText_ = date.toString();
@@ -104,25 +120,24 @@ private:
 class LevelReader {
 public:
     explicit LevelReader(const QLocale& locale)
-        : locale_(locale), decimalPoint_(locale.decimalPoint().at(0)) {}
+        : locale_(locale), decimalPoint_(locale.decimalPoint().at(0).unicode()) {}
 
-    std::optional<float> read(QStringView cell) const {
-        const QStringView text = cell.trimmed();
-        qsizetype at = 0;
-        const bool negative = at < text.size() && text[at] == u'-';
-        if (negative) {
-            ++at;
-        }
+    [[gnu::always_inline]] std::optional<float> read(QStringView cell) const {
+        const QStringView text = trimmedView(cell);
+        const char16_t* at = text.utf16();
+        const char16_t* const end = at + text.size();
+        const bool negative = at != end && *at == u'-';
+        at += negative ? 1 : 0;
         qint64 mantissa = 0;
         int digits = 0;
         int decimals = 0;
         bool inFraction = false;
-        bool simple = at < text.size();
-        for (; simple && at < text.size(); ++at) {
-            const QChar c = text[at];
-            if (isDigit(c)) {
+        bool simple = at != end;
+        for (; simple && at != end; ++at) {
+            const char16_t c = *at;
+            if (c >= u'0' && c <= u'9') {
                 if (++digits <= 15) {
-                    mantissa = mantissa * 10 + (c.unicode() - u'0');
+                    mantissa = mantissa * 10 + (c - u'0');
                 }
                 decimals += inFraction ? 1 : 0;
             } else if (c == decimalPoint_ && !inFraction) {
@@ -148,7 +163,7 @@ public:
 
 private:
     const QLocale& locale_;
-    QChar decimalPoint_;
+    char16_t decimalPoint_;
 };
 
 } // namespace
@@ -170,7 +185,7 @@ std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QStrin
         return std::nullopt;
     };
     const int n = table.rows();
-    if (n == 0 || table.cell(0, 1).trimmed().isEmpty()) {
+    if (n == 0 || trimmedView(table.cell(0, 1)).isEmpty()) {
         return fail(QString::fromUtf16(NoDataToGraphMessage));
     }
     if (n > ChartModel::MaxSlots / 2) {
@@ -207,21 +222,23 @@ bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
     const QLocale locale;
     DateTimeReader times;
     const LevelReader levels(locale);
-    const float null = float(chart.nullDataValueY());
-    std::vector<double> x(size_t(n), 0.0);
-    std::vector<float> y0(size_t(n), null);
-    std::vector<float> y1(twoLevels ? size_t(n) : 0, null);
-
-    bool complete = true;
+    if (twoLevels) {
+        chart.setSubsetLabel(0, QStringLiteral("SPL"));
+        chart.setSubsetLabel(1, QStringLiteral("Leq"));
+        chart.setSubsetColor(0, PEargb(255, 0, 0, 0));
+        chart.setSubsetColor(1, PEargb(255, 255, 0, 0));
+    }
+    // The slots of rows that do not read keep the values the set-up gave them: no point.
     for (int i = 0; i < n; ++i) {
         if (const std::optional<DateTime> t = times.read(table.cell(i, 1), table.cell(i, 2))) {
-            x[size_t(i)] = *t;
+            chart.setXDataII(0, i, *t);
             if (const std::optional<float> level = levels.read(table.cell(i, 3))) {
-                y0[size_t(i)] = *level;
+                chart.setYData(0, i, *level);
             }
             if (twoLevels) {
+                chart.setXDataII(1, i, *t);
                 if (const std::optional<float> level = levels.read(table.cell(i, 4))) {
-                    y1[size_t(i)] = *level;
+                    chart.setYData(1, i, *level);
                 }
             }
         }
@@ -229,21 +246,10 @@ bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
             progress.rowDone(i + 1);
         }
         if (progress.cancelRequested != nullptr && *progress.cancelRequested) {
-            complete = false;
-            break;
+            return false;
         }
     }
-    chart.copySubsetX(0, x.data(), n);
-    chart.copySubsetY(0, y0.data(), n);
-    if (twoLevels) {
-        chart.copySubsetX(1, x.data(), n);
-        chart.copySubsetY(1, y1.data(), n);
-        chart.setSubsetLabel(0, QStringLiteral("SPL"));
-        chart.setSubsetLabel(1, QStringLiteral("Leq"));
-        chart.setSubsetColor(0, PEargb(255, 0, 0, 0));
-        chart.setSubsetColor(1, PEargb(255, 255, 0, 0));
-    }
-    return complete;
+    return true;
 }
 
 bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QString& templatePath,
