@@ -1,5 +1,6 @@
 // kor57-cli: the meter without a window. Commands print what the program's own formats print,
 // so that scripts can rely on them.
+#include "cli/convert_command.h"
 #include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
@@ -123,6 +124,9 @@ int main(int argc, char** argv) {
     }
     if (command == "leq-measure") {
         return kor57::cli::runLeqMeasure(arguments, stdout, stderr);
+    }
+    if (command == "convert") {
+        return kor57::cli::runConvert(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "kor57-cli: unknown command \"%s\"\n\n%s", qPrintable(command), kUsage);
     return 2;

@@ -1,8 +1,12 @@
 #include "app/ui/main_window.h"
 
+#include "files/ui/export_grid.h"
+#include "files/ui/file_commands.h"
+#include "files/ui/list_window.h"
 #include "files/ui/open_save_dialog.h"
 #include "files/ui/save_graph_dialog.h"
 #include "leq/ui/leq_controller.h"
+#include "leq/ui/leq_window.h"
 #include "logger/ui/data_logger_controller.h"
 #include "logger/ui/logger_setup_controller.h"
 #include "platform/close_query.h"
@@ -187,6 +191,8 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
     loggerSetup_ = new LoggerSetupController(*session_, *MDIClient, dialogs_, this);
     print_ = new PrintController(dialogs_, this, this);
     leq_ = new LeqController(*session_, *MDIClient, graphContext(), this);
+    fileCommands_ = new FileCommands(
+        *MDIClient, [this] { return graphContext(); }, dialogs_, paths_, this, this);
 
     buildMenus();
     buildToolBar();
@@ -576,10 +582,6 @@ void TfrmMain::fillWindowMenu() {
     }
 }
 
-void TfrmMain::notAvailable(const QString& command) {
-    dialogs_.message(QStringLiteral("%1 is not available in this version of KOR57.").arg(command));
-}
-
 // --- File ----------------------------------------------------------------------------------
 
 void TfrmMain::Open1Click() {
@@ -589,7 +591,7 @@ void TfrmMain::Open1Click() {
         (void)dataLogger_->OpenCollectionFile();
         break;
     case TfrmOpenSave::SingleFileResult:
-        notAvailable(QStringLiteral("Opening single data files"));
+        (void)fileCommands_->OpenSingleDataFile();
         break;
     default:
         break;
@@ -601,17 +603,18 @@ void TfrmMain::Save1Click() {
     if (active == nullptr) {
         return;
     }
-    if (leq_->SaveWindow(active->widget())) {
-        return; // the LEQ window's table
-    }
-    if (!qobject_cast<TfrmGraph*>(active->widget())) {
-        // The control panel has nothing to save.
-        return;
-    }
+    // The control panel has nothing to save.
     (void)SaveWindow(active->widget());
 }
 
 bool TfrmMain::SaveWindow(QWidget* window) {
+    if (auto* list = qobject_cast<TfrmList*>(window)) {
+        return fileCommands_->SaveTable(*list);
+    }
+    // The LEQ table exports as any table does.
+    if (auto* leq = qobject_cast<TfrmLEQ*>(window)) {
+        return ExportGrid(leq->table(), dialogs_, paths_.programFolder, this);
+    }
     auto* graph = qobject_cast<TfrmGraph*>(window);
     return graph != nullptr && graph->Save();
 }
@@ -710,7 +713,9 @@ void TfrmMain::LEQ1Click() {
 }
 
 void TfrmMain::btnOutputToGraphClick() {
-    notAvailable(QStringLiteral("Graphing a table"));
+    if (QMdiSubWindow* active = MDIClient->activeSubWindow()) {
+        (void)fileCommands_->OutputToGraph(active->widget());
+    }
 }
 
 // --- Timers --------------------------------------------------------------------------------

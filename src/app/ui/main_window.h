@@ -29,6 +29,7 @@ class DataLoggerController;
 class LoggerSetupController;
 class PrintController;
 class LeqController;
+class FileCommands;
 class RealTimeController;
 class TfrmGraph;
 
@@ -90,6 +91,8 @@ public:
     void setSetupMenuShown(bool shown) { setupMenuShown_ = shown; }
     // The LEQ command, the LEQ window and "CAL Leq" of every graph window.
     LeqController& leqController() { return *leq_; }
+    // Opening single data files, the table export and graphing a table.
+    FileCommands& fileCommands() { return *fileCommands_; }
 
     // The splash window to close on the first show.
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
@@ -183,8 +186,6 @@ private:
     void connectionChanged(bool connected);
     void showLiveReading(const PanelState& panel);
     void restoreControlPanel();
-    // Says that a command is not available in this version, rather than doing nothing.
-    void notAvailable(const QString& command);
     QToolButton* addToolButton(const char* name, int left, QAction* action);
 
     UserDialogs& dialogs_;
@@ -203,6 +204,7 @@ private:
     PrintController* print_ = nullptr;
     bool setupMenuShown_ = false;
     LeqController* leq_ = nullptr;
+    FileCommands* fileCommands_ = nullptr;
 };
 
 } // namespace kor57

@@ -1,0 +1,86 @@
+#include "cli/convert_command.h"
+
+#include "chart/chart_model.h"
+#include "cli/logger_commands.h"
+#include "files/graph_file.h"
+#include "files/graph_text_writer.h"
+#include "files/list_table.h"
+#include "files/save_graph.h"
+#include "files/table_graph.h"
+
+#include <QDir>
+
+namespace kor57::cli {
+
+namespace {
+
+int fail(std::FILE* err, int status, const QString& text) {
+    std::fputs(QStringLiteral("kor57-cli convert: %1\n").arg(text).toUtf8().constData(), err);
+    return status;
+}
+
+// The graph a file holds: read as a graph file, or read as a list and graphed.
+bool readGraph(const QString& path, GraphFileKind kind, ChartModel& chart, QString& error) {
+    if (kind == GraphFileKind::GraphFile) {
+        return ReadChartFile(path, chart, &error);
+    }
+    ListTableModel table;
+    const ListReadResult read = ReadListFile(path, table);
+    if (read.outcome != ListReadOutcome::Complete) {
+        error = read.message;
+        return false;
+    }
+    // The default look: a script's conversion does not depend on a chart template.
+    return GraphListTable(table, chart, QString(), &error);
+}
+
+} // namespace
+
+int convertFile(const QString& input, const QString& output, std::FILE* err) {
+    const GraphFileKind from = GraphFileKindFor(input);
+    const GraphFileKind to = GraphFileKindFor(output);
+    const QString formats = QStringLiteral("must end in .ghf, .txt or .csv");
+    if (from == GraphFileKind::Unknown) {
+        return fail(err, ExitFailed,
+                    QStringLiteral("\"%1\": the file to read %2").arg(input, formats));
+    }
+    if (to == GraphFileKind::Unknown) {
+        return fail(err, ExitFailed,
+                    QStringLiteral("\"%1\": the file to write %2").arg(output, formats));
+    }
+    ChartModel chart;
+    QString error;
+    if (!readGraph(input, from, chart, error)) {
+        return fail(err, ExitFailed, error);
+    }
+    if (to == GraphFileKind::GraphFile) {
+        if (!WriteChartFile(output, chart, &error)) {
+            return fail(err, ExitFailed, error);
+        }
+        return ExitOk;
+    }
+    GraphTextPoints points;
+    if (chart.subsets() >= 1) {
+        points.x = chart.subsetX(0);
+        points.level0 = chart.subsetY(0);
+    }
+    if (chart.subsets() == 2) {
+        points.level1 = chart.subsetY(1);
+    }
+    const GraphTextResult written = WriteGraphText(
+        output, points, {1, chart.points()},
+        to == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
+    if (written.outcome == GraphTextOutcome::Failed) {
+        return fail(err, ExitFailed, written.error);
+    }
+    return ExitOk;
+}
+
+int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
+    if (arguments.size() != 2) {
+        return fail(err, ExitUsage, QStringLiteral("give the file to read and the file to write"));
+    }
+    return convertFile(arguments[0], arguments[1], err);
+}
+
+} // namespace kor57::cli

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+namespace kor57::cli {
+
+// "convert IN OUT": a graph file (.ghf), tab-separated (.txt) or comma-separated (.csv) text
+// file of one data set to another of these formats, each chosen by its extension without
+// regard to case. Text becomes a graph as "Output Tabular to graph" makes it from the list the
+// file opens as; a graph becomes text as saving its graph writes it (every point, the second
+// level for a two-level graph). OUT is replaced only when the new file is complete.
+// Exit 0 when OUT was written; 1 with a message on err for an input that cannot be read (also
+// one whose reading stopped early, or that holds no data) or an output that cannot be written;
+// 2 for wrong arguments.
+int runConvert(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int convertFile(const QString& input, const QString& output, std::FILE* err);
+
+} // namespace kor57::cli

@@ -1,0 +1,348 @@
+#include "files/list_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace kor57 {
+
+namespace {
+
+const QString kHeading[ListTableModel::ColumnCount] = {QStringLiteral("No"),
+                                                       QStringLiteral("Date"),
+                                                       QStringLiteral("Time"),
+                                                       QStringLiteral("Value"),
+                                                       QString(),
+                                                       QString(),
+                                                       QString()};
+
+QString shown(const QString& name) {
+    return QDir::toNativeSeparators(name);
+}
+
+} // namespace
+
+ListTableModel::ListTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int ListTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : published_;
+}
+
+int ListTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ListTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= published_ || index.column() >= ColumnCount ||
+        (role != Qt::DisplayRole && role != Qt::EditRole)) {
+        return {};
+    }
+    if (index.column() == 0) {
+        return QString::number(index.row() + 1);
+    }
+    return cell(index.row(), index.column()).toString();
+}
+
+QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    if (orientation == Qt::Vertical) {
+        return QString::number(section + 1);
+    }
+    if (section < 0 || section >= ColumnCount) {
+        return {};
+    }
+    if (secondLevelHeader_ && section == 3) {
+        return QStringLiteral("SPL");
+    }
+    if (secondLevelHeader_ && section == 4) {
+        return QStringLiteral("Leq");
+    }
+    return kHeading[section];
+}
+
+bool ListTableModel::hasSecondLevel() const {
+    return !cell(0, 4).isEmpty();
+}
+
+void ListTableModel::beginFill() {
+    beginResetModel();
+    text_.clear();
+    rows_.clear();
+    published_ = 0;
+    secondLevelHeader_ = false;
+    endResetModel();
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+}
+
+void ListTableModel::reserve(qint64 characters, qint64 rows) {
+    text_.reserve(qsizetype(characters));
+    rows_.reserve(size_t(std::min<qint64>(rows, MaxRows)));
+}
+
+bool ListTableModel::appendLine(QStringView line, QChar separator) {
+    line = line.first(std::min(line.size(), MaxLineLength));
+    if (qint64(rows_.size()) >= MaxRows) {
+        return false;
+    }
+    // Field f runs from begin[f] to the next separator, or to the end of the line for the
+    // last field; a line ending in a separator has no field after it.
+    Row row;
+    const char16_t* chars = line.utf16();
+    const auto size = int(line.size());
+    int fields = 0;
+    int begin = 0;
+    bool anySeparator = false;
+    for (int i = 0; i < size && fields < FieldCount; ++i) {
+        if (chars[i] == separator.unicode()) {
+            row.begin[size_t(fields)] = quint8(begin);
+            row.length[size_t(fields)] = quint8(i - begin);
+            ++fields;
+            begin = i + 1;
+            anySeparator = true;
+        }
+    }
+    if (!anySeparator) {
+        return false;
+    }
+    if (fields < FieldCount && begin < size) {
+        row.begin[size_t(fields)] = quint8(begin);
+        row.length[size_t(fields)] = quint8(size - begin);
+    }
+    row.offset = text_.size();
+    text_.append(line);
+    rows_.push_back(row);
+    return true;
+}
+
+ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsizetype size,
+                                                          char separator) {
+    if (size > MaxLineLength || qint64(rows_.size()) >= MaxRows) {
+        return AsciiLine::NotAscii;
+    }
+    const qsizetype offset = text_.size();
+    text_.resize(offset + size);
+    char16_t* to = reinterpret_cast<char16_t*>(text_.data()) + offset;
+    Row row;
+    row.offset = offset;
+    const auto length = int(size);
+    int fields = 0;
+    int begin = 0;
+    unsigned char any = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        any |= c;
+        to[i] = char16_t(c);
+        if (c == static_cast<unsigned char>(separator) && fields < FieldCount) {
+            row.begin[size_t(fields)] = quint8(begin);
+            row.length[size_t(fields)] = quint8(i - begin);
+            ++fields;
+            begin = i + 1;
+        }
+    }
+    if (any >= 0x80 || fields == 0) {
+        text_.resize(offset);
+        return any >= 0x80 ? AsciiLine::NotAscii : AsciiLine::NoSeparator;
+    }
+    if (fields < FieldCount && begin < length) {
+        row.begin[size_t(fields)] = quint8(begin);
+        row.length[size_t(fields)] = quint8(length - begin);
+    }
+    rows_.push_back(row);
+    return AsciiLine::Added;
+}
+
+void ListTableModel::endFill() {
+    const qsizetype total = qsizetype(rows_.size());
+    if (total > published_) {
+        beginInsertRows(QModelIndex(), published_, int(total - 1));
+        published_ = int(total);
+        endInsertRows();
+    }
+    const bool second = hasSecondLevel();
+    if (second != secondLevelHeader_) {
+        secondLevelHeader_ = second;
+        Q_EMIT headerDataChanged(Qt::Horizontal, 3, 4);
+    }
+}
+
+// --- reading ------------------------------------------------------------------------------------
+
+QChar ListSeparatorFor(const QString& path) {
+    return QFileInfo(path).suffix().compare(u"csv", Qt::CaseInsensitive) == 0 ? QChar(u',')
+                                                                              : QChar(u'\t');
+}
+
+namespace {
+
+// Bytes taken per read. A line that does not end within them is far beyond 179 characters.
+constexpr qint64 kLineBytes = 4096;
+// Files up to this size get their room in the table before reading.
+constexpr qint64 kReserveLimit = 256 * 1024 * 1024;
+
+bool isAscii(const char* bytes, qsizetype size) {
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        any |= static_cast<unsigned char>(bytes[i]);
+    }
+    return any < 0x80;
+}
+
+// Decodes one line: UTF-8 as this program writes it, Latin-1 for older files that are not.
+void decodeLine(const char* bytes, qsizetype size, QString& out) {
+    if (isAscii(bytes, size)) {
+        // Widened in place: the buffer of the previous line is reused.
+        out.resize(size);
+        char16_t* to = reinterpret_cast<char16_t*>(out.data());
+        for (qsizetype i = 0; i < size; ++i) {
+            to[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+        }
+        return;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    out = utf8.decode(QByteArrayView(bytes, size));
+    if (utf8.hasError()) {
+        out = QString::fromLatin1(bytes, size);
+    }
+}
+
+// True when the device holds nothing but blanks and line ends from here on.
+bool onlyBlanksFollow(QIODevice& device) {
+    char buffer[kLineBytes];
+    for (;;) {
+        const qint64 n = device.read(buffer, sizeof buffer);
+        if (n <= 0) {
+            return true;
+        }
+        for (qint64 i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                return false;
+            }
+        }
+    }
+}
+
+} // namespace
+
+ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& table,
+                            const QString& name, const ListReadProgress& progress) {
+    ListReadResult result;
+    auto stop = [&](ListReadOutcome outcome, qint64 line, const QString& why) {
+        result.outcome = outcome;
+        result.stoppedAtLine = line;
+        result.message = QStringLiteral("Reading \"%1\" stopped at line %2: %3")
+                             .arg(shown(name))
+                             .arg(line)
+                             .arg(why);
+    };
+
+    table.beginFill();
+    if (!device.isSequential()) {
+        // Room for the whole file at once rather than growing line by line.
+        const qint64 bytes = std::clamp<qint64>(device.size() - device.pos(), 0, kReserveLimit);
+        table.reserve(bytes, bytes / 16);
+    }
+    // Counts a row and lets the progress window follow; false when the user cancelled.
+    auto rowAdded = [&] {
+        ++result.rows;
+        if (progress.lineRead) {
+            progress.lineRead(result.rows);
+        }
+        if (progress.cancelRequested != nullptr && *progress.cancelRequested) {
+            result.outcome = ListReadOutcome::Cancelled;
+            return false;
+        }
+        return true;
+    };
+    char buffer[kLineBytes];
+    QString line;
+    qint64 lineNumber = 0;
+    bool first = true;
+    while (!device.atEnd()) {
+        const qint64 read = device.readLine(buffer, sizeof buffer);
+        if (read < 0) {
+            stop(ListReadOutcome::ReadFailed, lineNumber + 1, device.errorString() + '.');
+            break;
+        }
+        ++lineNumber;
+        qsizetype size = qsizetype(read);
+        const bool ended = size > 0 && buffer[size - 1] == '\n';
+        if (ended) {
+            --size;
+            if (size > 0 && buffer[size - 1] == '\r') {
+                --size;
+            }
+        }
+        const char* bytes = buffer;
+        if (first && size >= 3 && std::equal(bytes, bytes + 3, "\xEF\xBB\xBF")) {
+            bytes += 3; // the UTF-8 byte order mark
+            size -= 3;
+        }
+        first = false;
+        if (ended || device.atEnd()) {
+            // The common line: whole, ASCII, short.
+            const auto added = table.appendAsciiLine(bytes, size, char(separator.unicode() & 0x7F));
+            if (added == ListTableModel::AsciiLine::Added) {
+                if (!rowAdded()) {
+                    break;
+                }
+                continue;
+            }
+        }
+        decodeLine(bytes, size, line);
+        // A line that did not end within the bytes read goes on beyond them.
+        const bool tooLong =
+            line.size() > ListTableModel::MaxLineLength || (!ended && !device.atEnd());
+        QStringView taken = QStringView(line).left(ListTableModel::MaxLineLength);
+        if (!taken.isEmpty() && taken.back().isHighSurrogate() && tooLong) {
+            taken.chop(1); // never half a character
+        }
+
+        if (table.filledRows() >= ListTableModel::MaxRows) {
+            stop(ListReadOutcome::TooManyRows, lineNumber,
+                 QStringLiteral("a list holds at most %1 rows.").arg(ListTableModel::MaxRows));
+            break;
+        }
+        if (!table.appendLine(taken, separator)) {
+            if (!taken.trimmed().isEmpty() || tooLong || !onlyBlanksFollow(device)) {
+                stop(ListReadOutcome::NoSeparator, lineNumber,
+                     QStringLiteral("the line holds no %1, so it and the lines after it were "
+                                    "not read.")
+                         .arg(separator == u',' ? QStringLiteral("comma") : QStringLiteral("tab")));
+            }
+            break;
+        }
+        if (tooLong) {
+            ++result.rows;
+            stop(ListReadOutcome::LineTooLong, lineNumber,
+                 QStringLiteral("the line is longer than %1 characters. Its first %1 characters "
+                                "were taken; the lines after it were not read.")
+                     .arg(ListTableModel::MaxLineLength));
+            break;
+        }
+        if (!rowAdded()) {
+            break;
+        }
+    }
+    table.endFill();
+    return result;
+}
+
+ListReadResult ReadListFile(const QString& path, ListTableModel& table,
+                            const ListReadProgress& progress) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ListReadResult result;
+        result.outcome = ListReadOutcome::OpenFailed;
+        result.message = QStringLiteral("The file \"%1\" could not be opened: %2.")
+                             .arg(shown(path), file.errorString());
+        return result;
+    }
+    return ReadListText(file, ListSeparatorFor(path), table, path, progress);
+}
+
+} // namespace kor57

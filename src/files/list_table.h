@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIODevice>
+#include <QString>
+#include <QStringView>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace kor57 {
+
+// The table of a list window: the lines of a tab- or comma-separated text file of one data
+// set, one row per line. Column 0 ("No") holds the row number; columns 1 to 6 hold the line's
+// fields as they stand in the file: date, time, level and, for files with a second level
+// column, the second level. The header reads "No", "Date", "Time", "Value", and "SPL" and "Leq"
+// over columns 3 and 4 when the first row has a fourth field.
+//
+// The cells of all rows live in one text buffer, so that a list of 100,000 lines is read and
+// shown quickly. Rows appended while the table is being filled stay out of sight of the views
+// until the filling ends, so a view draws the whole list once.
+class ListTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int ColumnCount = 7; // "No" and six fields
+    static constexpr int FieldCount = ColumnCount - 1;
+    // A line is read up to this many characters.
+    static constexpr qsizetype MaxLineLength = 179;
+    // The most rows a list holds.
+    static constexpr qint64 MaxRows = 20'000'000;
+
+    explicit ListTableModel(QObject* parent = nullptr);
+
+    // --- QAbstractTableModel ------------------------------------------------------------------
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // The rows the views see (all rows once the filling has ended).
+    int rows() const { return published_; }
+    // The text of a field: row counted from 0, column 1..6. Empty outside the table. The view
+    // is valid until the table changes.
+    QStringView cell(int row, int column) const {
+        if (row < 0 || qsizetype(row) >= qsizetype(rows_.size()) || column < 1 ||
+            column > FieldCount) {
+            return {};
+        }
+        const Row& r = rows_[size_t(row)];
+        const auto field = size_t(column - 1);
+        return QStringView(text_).sliced(r.offset + r.begin[field], r.length[field]);
+    }
+    // True when the first row has a fourth field (column 4): the file holds a second level.
+    bool hasSecondLevel() const;
+
+    // --- filling ------------------------------------------------------------------------------
+    // Starts a new filling; rows appended are published by endFill().
+    void beginFill();
+    // Makes room for about this many characters and rows.
+    void reserve(qint64 characters, qint64 rows);
+    // Splits a line (at most MaxLineLength characters) into the next row: for each of the six
+    // field columns in turn, the text before the next separator goes into the column and
+    // reading goes on after it; without a further separator the rest of the line, when there
+    // is any, is the last field. Fields beyond column 6 are ignored. Returns false (and adds
+    // nothing) for a line without separator, or when the table is full.
+    bool appendLine(QStringView line, QChar separator);
+    // The same for a line of at most MaxLineLength bytes, read straight from the file: when
+    // every byte is ASCII the line is added (or refused for want of a separator) in one pass.
+    enum class AsciiLine { Added, NoSeparator, NotAscii };
+    AsciiLine appendAsciiLine(const char* bytes, qsizetype size, char separator);
+    // Publishes the rows appended and relabels the header for a second level column.
+    void endFill();
+    // Rows appended so far, published or not.
+    qint64 filledRows() const { return qint64(rows_.size()); }
+
+private:
+    struct Row {
+        qsizetype offset = 0; // in text_
+        std::array<quint8, FieldCount> begin{};
+        std::array<quint8, FieldCount> length{};
+    };
+
+    QString text_;
+    std::vector<Row> rows_;
+    int published_ = 0;
+    bool secondLevelHeader_ = false;
+};
+
+// --- reading a text file ------------------------------------------------------------------------
+
+// The field separator of a list file: a comma for .csv, a tab for anything else (.txt).
+QChar ListSeparatorFor(const QString& path);
+
+enum class ListReadOutcome {
+    Complete,    // to the end of the file, or to an empty last line
+    Cancelled,   // stopped by the user; the rows read so far stay
+    LineTooLong, // a line of more than 179 characters: its first 179 characters are the last row
+    NoSeparator, // a line without separator, with more text after it: the rows before it stay
+    TooManyRows, // the list is full (MaxRows)
+    OpenFailed,  // the file could not be opened: nothing was read
+    ReadFailed,  // the file could not be read to its end: the rows read so far stay
+};
+
+struct ListReadResult {
+    ListReadOutcome outcome = ListReadOutcome::Complete;
+    qint64 rows = 0;
+    // For every outcome but Complete and Cancelled: the line (from 1) at which reading
+    // stopped, and a message for the user naming the file, the line and the reason.
+    qint64 stoppedAtLine = 0;
+    QString message;
+};
+
+// Lets a progress window follow the reading and stop it; both are consulted after each line.
+struct ListReadProgress {
+    std::function<void(qint64 rowsRead)> lineRead;
+    const bool* cancelRequested = nullptr;
+};
+
+// Reads the lines of a text file into the table, one row per line, until the end of the
+// file, a line without separator, or a line longer than 179 characters (which is cut to 179
+// and ends the reading). Line ends may be CR LF or LF; text is UTF-8 (a line that is not is
+// read as Latin-1). `name` names the file in messages. The table is filled between
+// beginFill() and endFill().
+ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& table,
+                            const QString& name, const ListReadProgress& progress = {});
+// The same for a file, with the separator its extension says.
+ListReadResult ReadListFile(const QString& path, ListTableModel& table,
+                            const ListReadProgress& progress = {});
+
+} // namespace kor57

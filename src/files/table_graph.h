@@ -1,0 +1,56 @@
+#pragma once
+
+#include "chart/chart_model.h"
+#include "files/list_table.h"
+#include "graph/chart_setup.h"
+
+#include <QLocale>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace kor57 {
+
+// Graphing the table of a list window ("Output Tabular to graph"): one point per row, its time
+// read from the date (column 1) and the time of day (column 2), its level from column 3. A
+// table with a second level column ("SPL" and "Leq") graphs both levels as two subsets, so that
+// a two-level file graphs back to what was saved.
+
+// Shown when the table has no data in its first row.
+inline constexpr char16_t NoDataToGraphMessage[] = u"No data to graph !";
+
+// What the graph of a table is set up with.
+struct TableGraphPlan {
+    ChartSetupArguments setup; // subsets, 30..130 dB, the first to the last row's time, rows
+};
+
+// Checks the table and plans its graph. Nothing (and the text to show in *error) when the
+// first row's date is empty (NoDataToGraphMessage) or when the first or the last row's date
+// and time cannot be read (the message names the text).
+std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QString* error = nullptr);
+
+// Reading the cells of a row. Blanks around a date, a time or a level are ignored (a .csv
+// field keeps the blank that followed the comma). The digits after the full stop of a time are
+// a whole number of milliseconds: "09:05:07.250" and "09:05:07.5" (5 ms) alike.
+std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time);
+std::optional<float> ReadTableLevel(QStringView level, const QLocale& locale = QLocale());
+
+// Lets a progress window follow the graphing and stop it; consulted after each row.
+struct TableGraphProgress {
+    std::function<void(qint64 rowsDone)> rowDone;
+    const bool* cancelRequested = nullptr;
+};
+
+// Writes the points of the rows into a chart set up by the plan (2 subsets for a second level
+// column, labelled "SPL" and "Leq", drawn black and red). A row whose date and time cannot be
+// read keeps its slot empty; a level that cannot be read leaves the point without a level.
+// Returns false when cancelled: the rows before stay in the chart.
+bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
+                    const TableGraphProgress& progress = {});
+
+// The whole graphing without a window: plan, chart set-up (with the chart template at
+// templatePath when it exists), points. False with the text to show in *error.
+bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QString& templatePath,
+                    QString* error = nullptr);
+
+} // namespace kor57

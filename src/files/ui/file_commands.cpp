@@ -1,0 +1,209 @@
+#include "files/ui/file_commands.h"
+
+#include "files/graph_file.h"
+#include "files/list_table.h"
+#include "files/save_graph.h"
+#include "files/table_graph.h"
+#include "files/ui/export_grid.h"
+#include "files/ui/list_window.h"
+#include "files/ui/scope_dialog.h"
+#include "graph/graph_close.h"
+#include "platform/user_dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+#include <climits>
+#include <limits>
+
+namespace kor57 {
+
+namespace {
+
+// Progress windows repaint and look at their Cancel button this often.
+constexpr qint64 kProgressEveryMs = 50;
+
+// The progress window of a long step: shown over everything, keeping the user's hands off the
+// other windows while letting its own Cancel button act.
+void showProgress(TfrmScope& window, const QString& caption) {
+    window.setWindowTitle(caption);
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
+}
+
+// Calls `update` and lets pending events run at most every kProgressEveryMs, and at the end.
+class ProgressPacer {
+public:
+    ProgressPacer() { timer_.start(); }
+    bool due(qint64 done, qint64 total) {
+        if (timer_.elapsed() < kProgressEveryMs && done < total) {
+            return false;
+        }
+        timer_.restart();
+        return true;
+    }
+
+private:
+    QElapsedTimer timer_;
+};
+
+QString fullPath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+FileCommands::FileCommands(QMdiArea& area, std::function<GraphContext()> graphContext,
+                           UserDialogs& dialogs, ProgramPaths paths, QWidget* frame,
+                           QObject* parent)
+    : QObject(parent), area_(area), graphContext_(std::move(graphContext)), dialogs_(dialogs),
+      paths_(std::move(paths)), frame_(frame) {}
+
+QWidget* FileCommands::OpenSingleDataFile() {
+    const QString path = dialogs_.openFileName(QString(), paths_.programFolder, GraphFileFilter());
+    if (path.isEmpty()) {
+        return nullptr;
+    }
+    return OpenDataFile(path);
+}
+
+QWidget* FileCommands::OpenDataFile(const QString& path) {
+    switch (GraphFileKindFor(path)) {
+    case GraphFileKind::GraphFile:
+        return OpenGraphFile(path);
+    case GraphFileKind::TabText:
+    case GraphFileKind::CommaText:
+        return OpenListFile(path);
+    case GraphFileKind::Unknown:
+        break;
+    }
+    dialogs_.message(QStringLiteral("\"%1\" was not opened: the file name must end in .ghf "
+                                    "(graph file), .txt (tab-separated text) or .csv "
+                                    "(comma-separated text).")
+                         .arg(QDir::toNativeSeparators(path)));
+    return nullptr;
+}
+
+TfrmGraph* FileCommands::OpenGraphFile(const QString& path) {
+    // The whole file is read and checked before any window is made.
+    QByteArray block;
+    ChartModel loaded;
+    QString error;
+    if (!ReadChartFileBlock(path, block, &error) ||
+        !LoadChartFileBlock(block, path, loaded, &error)) {
+        dialogs_.message(error);
+        return nullptr;
+    }
+    const QString caption = fullPath(path);
+    TfrmGraph* window =
+        TfrmGraph::CreateGraphWindow(area_, graphContext_(), GraphRoleOf(caption), caption);
+    window->chart() = std::move(loaded);
+    // At the top left of the MDI area, as wide as it and 40 pixels less high.
+    if (QMdiSubWindow* sub = window->subWindow()) {
+        const QSize room = area_.viewport()->size();
+        sub->setGeometry(0, 0, room.width(), std::max(room.height() - 40, 0));
+    }
+    window->RefreshGraphStatistics();
+    window->RedrawChart();
+    return window;
+}
+
+TfrmList* FileCommands::OpenListFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        dialogs_.message(QStringLiteral("The file \"%1\" could not be opened: %2.")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return nullptr;
+    }
+    auto* list = new TfrmList;
+    list->setWindowTitle(fullPath(path));
+    QMdiSubWindow* sub = area_.addSubWindow(list);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->resize(560, 480);
+    sub->show();
+
+    TfrmScope progressWindow(frame_);
+    progressWindow.showProgressControls(false);
+    showProgress(progressWindow, QStringLiteral("Open Progress"));
+    ProgressPacer pacer;
+    ListReadProgress progress;
+    progress.cancelRequested = progressWindow.cancelFlag();
+    progress.lineRead = [&](qint64 rows) {
+        if (pacer.due(rows, std::numeric_limits<qint64>::max())) {
+            progressWindow.setLineCount(rows);
+            QCoreApplication::processEvents();
+        }
+    };
+    const ListReadResult result =
+        ReadListText(file, ListSeparatorFor(path), list->table(), path, progress);
+    // Hidden, not closed: closing a progress window only asks it to cancel.
+    progressWindow.hide();
+    if (!result.message.isEmpty()) {
+        dialogs_.message(result.message);
+    }
+    return list;
+}
+
+bool FileCommands::SaveTable(TfrmList& list) {
+    return ExportGrid(list.table(), dialogs_, paths_.programFolder, frame_);
+}
+
+TfrmGraph* FileCommands::OutputToGraph(QWidget* activeWindow) {
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(activeWindow)) {
+        activeWindow = sub->widget();
+    }
+    auto* list = qobject_cast<TfrmList*>(activeWindow);
+    if (list == nullptr) {
+        return nullptr;
+    }
+    const ListTableModel& table = list->table();
+    QString error;
+    const std::optional<TableGraphPlan> plan = PlanTableGraph(table, &error);
+    if (!plan) {
+        dialogs_.message(error);
+        return nullptr;
+    }
+    const QString caption = list->windowTitle();
+    TfrmGraph* window =
+        TfrmGraph::CreateGraphWindow(area_, graphContext_(), GraphRoleOf(caption), caption);
+    if (!window->PrepareChart(plan->setup, &error)) {
+        // The chart template could not be read: no half-made graph is left.
+        dialogs_.message(error);
+        if (QMdiSubWindow* sub = window->subWindow()) {
+            sub->close();
+        }
+        return nullptr;
+    }
+
+    const int rows = plan->setup.points;
+    TfrmScope progressWindow(frame_);
+    progressWindow.showProgressControls(true, rows);
+    progressWindow.SText1->setText(QStringLiteral("graphing....."));
+    showProgress(progressWindow, QStringLiteral("Graphing Progress"));
+    ProgressPacer pacer;
+    TableGraphProgress progress;
+    progress.cancelRequested = progressWindow.cancelFlag();
+    progress.rowDone = [&](qint64 done) {
+        if (pacer.due(done, rows)) {
+            progressWindow.Progress1->setValue(int(std::min<qint64>(done, INT_MAX)));
+            QCoreApplication::processEvents();
+        }
+    };
+    FillTableGraph(table, window->chart(), progress);
+    progressWindow.hide();
+
+    if (QMdiSubWindow* sub = window->subWindow()) {
+        sub->showNormal();
+        area_.setActiveSubWindow(sub);
+    }
+    window->RefreshGraphStatistics();
+    window->RedrawChart();
+    return window;
+}
+
+} // namespace kor57

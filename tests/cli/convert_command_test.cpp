@@ -1,0 +1,96 @@
+#include "cli/convert_command.h"
+
+#include "chart/chart_model.h"
+#include "files/graph_file.h"
+#include "platform/date_time.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace kor57::cli {
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString errorText(std::FILE* err) {
+    std::fflush(err);
+    std::rewind(err);
+    char buffer[1024] = {};
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, err);
+    return QString::fromUtf8(buffer, qsizetype(n));
+}
+
+class ConvertCommandTest : public ::testing::Test {
+protected:
+    void TearDown() override { std::fclose(err); }
+    QString file(const QString& name) const { return dir.filePath(name); }
+    void write(const QString& name, const QByteArray& bytes) {
+        QFile f(file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    int convert(const QString& in, const QString& out) {
+        return runConvert({file(in), file(out)}, stdout, err);
+    }
+
+    QTemporaryDir dir;
+    std::FILE* err = std::tmpfile();
+};
+
+const QByteArray kTwoLevels = "3/5/2024\t10:15:40.125\t65.3\t64.9\r\n"
+                              "3/5/2024\t10:15:40.625\t66.0\t65.0\r\n"
+                              "3/5/2024\t10:15:41.125\t58.2\t64.1\r\n";
+
+TEST_F(ConvertCommandTest, TextBecomesAGraphFileAndBackTheSame) {
+    write("in.txt", kTwoLevels);
+    ASSERT_EQ(convert("in.txt", "graph.GHF"), 0) << errorText(err).toStdString();
+    ChartModel chart;
+    ASSERT_TRUE(ReadChartFile(file("graph.GHF"), chart));
+    EXPECT_EQ(chart.subsets(), 2);
+    EXPECT_EQ(chart.points(), 3);
+    EXPECT_EQ(chart.yData(1, 2), 64.1f);
+
+    ASSERT_EQ(convert("graph.GHF", "back.txt"), 0) << errorText(err).toStdString();
+    EXPECT_EQ(fileBytes(file("back.txt")), kTwoLevels);
+    ASSERT_EQ(convert("back.txt", "back.csv"), 0);
+    EXPECT_EQ(fileBytes(file("back.csv")).left(36), "3/5/2024, 10:15:40.125, 65.3,64.9\r\n3");
+}
+
+TEST_F(ConvertCommandTest, UnreadableInputOrUnwritableOutputExitsOneWithAMessage) {
+    write("in.txt", kTwoLevels);
+    write("cut.txt", kTwoLevels + QByteArray(300, '\t') + "\r\n");
+    write("empty.csv", "");
+    write("broken.ghf", QByteArray("\x10\0\0\0K57C", 8));
+    struct Case {
+        const char* in;
+        const char* out;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"missing.txt", "out.ghf", "could not be opened"},
+        {"cut.txt", "out.ghf", "stopped at line 4"},
+        {"empty.csv", "out.ghf", "No data to graph !"},
+        {"broken.ghf", "out.txt", "shorter than its length field"},
+        {"in.dat", "out.txt", "the file to read must end in .ghf, .txt or .csv"},
+        {"in.txt", "out.rec", "the file to write must end in .ghf, .txt or .csv"},
+        {"in.txt", "no/folder/out.txt", "could not be written"},
+        {"in.txt", "no/folder/out.ghf", "Cannot create file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in + std::string(" -> ") + c.out);
+        std::fclose(err);
+        err = std::tmpfile();
+        EXPECT_EQ(convert(c.in, c.out), 1);
+        EXPECT_TRUE(errorText(err).contains(c.says)) << errorText(err).toStdString();
+        EXPECT_FALSE(QFile::exists(file(c.out)));
+    }
+    EXPECT_EQ(runConvert({file("in.txt")}, stdout, err), 2);
+}
+
+} // namespace
+} // namespace kor57::cli
