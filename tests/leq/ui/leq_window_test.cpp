@@ -293,12 +293,18 @@ TEST_F(LeqWindowTest, SaveWritesTheWholeTableWithTabs) {
     EXPECT_EQ(lines[0].count('\t'), 4);
     EXPECT_EQ(dialogs.shown().front().directory, frame->paths().programFolder);
 
-    // File > Save on the active LEQ window writes the same table; a name without an
-    // extension gets .txt.
+    // File > Save on the active LEQ window exports the table as any table: the range dialog
+    // (all rows), then every cell after the row number followed by its separator.
     frame->MDIClient->setActiveSubWindow(leq->subWindow());
-    dialogs.saveNext(dir.filePath("fromMenu"));
+    dialogs.saveNext(dir.filePath("fromMenu.txt"));
+    dialogs.execNext([](QDialog&) { return int(QDialog::Accepted); });
     frame->Save1Click();
-    EXPECT_TRUE(QFile::exists(dir.filePath("fromMenu.txt")));
+    QFile exported(dir.filePath("fromMenu.txt"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = exported.readAll().split('\n');
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_EQ(rows[0].count('\t'), 4);
+    EXPECT_TRUE(rows[0].endsWith("\t\r"));
 
     // A file that cannot be written is reported.
     dialogs.clear();
