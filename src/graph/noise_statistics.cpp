@@ -38,19 +38,30 @@ struct Selected {
 
 // Finds the level at which the time counted from the highest level down crosses target: the
 // lowest level above which the time is at most target. The levels before `from` are already
-// known to be at least every level from `from` on and to hold secondsAbove seconds.
+// known to be at least every level from `from` on and to hold from.secondsAbove seconds; the
+// levels from `from` on hold rangeSeconds.
 //
-// Each step puts the middle element of the open part in its place (std::nth_element, highest
-// first) and keeps the half that holds the crossing, so the whole search costs a few passes
-// over the buffer, and the next percentile continues from the element found.
-Selected selectExceeded(std::vector<LevelTime>& levels, Selected from, double target,
-                        double slack) {
+// Each step puts one element of the open part in its place (std::nth_element, highest first)
+// and keeps the side that holds the crossing. The element is guessed from the mean interval,
+// which finds it in one step when the intervals are equal (the usual graph); every other step
+// takes the middle, so uneven intervals still halve the open part. The next percentile goes on
+// from the element found.
+Selected selectExceeded(std::vector<LevelTime>& levels, Selected from, double rangeSeconds,
+                        double target, double slack) {
     const auto higher = [](const LevelTime& a, const LevelTime& b) { return a.level > b.level; };
     std::size_t lo = from.position;
     std::size_t hi = levels.size();
     double above = from.secondsAbove;
+    bool guess = true;
     while (hi - lo > 1) {
-        const std::size_t mid = lo + (hi - lo) / 2;
+        const std::size_t count = hi - lo;
+        std::size_t offset = count / 2;
+        if (guess && rangeSeconds > 0.0) {
+            const double share = (target + slack - above) / rangeSeconds * double(count);
+            offset = std::size_t(std::clamp(std::floor(share), 0.0, double(count - 1)));
+        }
+        guess = !guess;
+        const std::size_t mid = lo + offset;
         const auto begin = levels.begin();
         std::nth_element(begin + std::ptrdiff_t(lo), begin + std::ptrdiff_t(mid),
                          begin + std::ptrdiff_t(hi), higher);
@@ -60,12 +71,14 @@ Selected selectExceeded(std::vector<LevelTime>& levels, Selected from, double ta
         }
         if (above + upper > target + slack) {
             hi = mid;
+            rangeSeconds = upper;
             continue;
         }
         const double through = above + upper + levels[mid].seconds;
         if (through > target + slack || mid + 1 == hi) {
             return {mid, above + upper};
         }
+        rangeSeconds -= upper + levels[mid].seconds;
         above = through;
         lo = mid + 1;
     }
@@ -187,12 +200,13 @@ NoiseStatistics NoiseStatisticsCalculator::compute(std::span<const DateTime> x,
     // Percentiles, from the highest share of time down, each search going on from the last.
     const double slack = totalSeconds * 1e-9;
     Selected found;
-    found = selectExceeded(buffer_, found, 0.10 * totalSeconds, slack);
-    stats.l10 = buffer_[found.position].level;
-    found = selectExceeded(buffer_, found, 0.50 * totalSeconds, slack);
-    stats.l50 = buffer_[found.position].level;
-    found = selectExceeded(buffer_, found, 0.90 * totalSeconds, slack);
-    stats.l90 = buffer_[found.position].level;
+    float* const percentiles[] = {&stats.l10, &stats.l50, &stats.l90};
+    const double shares[] = {0.10, 0.50, 0.90};
+    for (int k = 0; k < 3; ++k) {
+        found = selectExceeded(buffer_, found, totalSeconds - found.secondsAbove,
+                               shares[k] * totalSeconds, slack);
+        *percentiles[k] = buffer_[found.position].level;
+    }
     return stats;
 }
 
