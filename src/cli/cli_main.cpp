@@ -35,9 +35,11 @@ const char* const kUsage =
     "  export FILE.REC --set K OUT.txt|OUT.csv\n"
     "      Writes set K (from 1) as the program saves the data logger's graph of that\n"
     "      set: date, time and level per sample, tab- or comma-separated by extension.\n"
-    "  stats FILE.REC --set K\n"
+    "  stats FILE.REC --set K [--noise]\n"
     "      Prints the eleven-line statistics export of set K as the data logger window\n"
     "      shows it, the cursors at a third and two thirds of the set.\n"
+    "      --noise   then the noise statistics of the whole set and between the cursors:\n"
+    "                Leq, Lmax, Lmin, L10, L50, L90, SEL, duration, time above 85 dB\n"
     "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
     "  help\n"
     "      Shows this text.\n";

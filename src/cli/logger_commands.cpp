@@ -3,6 +3,7 @@
 #include "chart/chart_model.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
+#include "graph/noise_statistics.h"
 #include "link/command_packet.h"
 #include "logger/data_set_chart.h"
 #include "logger/data_set_list_model.h"
@@ -39,10 +40,12 @@ struct CommandArguments {
     std::optional<int> set;
     bool simulate = false;
     QString simulatorOptions;
+    bool noise = false; // stats: the noise statistics after the export's lines
 };
 
 std::optional<CommandArguments> parseArguments(const QStringList& arguments, bool takesSet,
-                                               bool takesDevice, QString& error) {
+                                               bool takesDevice, QString& error,
+                                               bool takesNoise = false) {
     CommandArguments parsed;
     bool deviceChosen = false;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -82,6 +85,8 @@ std::optional<CommandArguments> parseArguments(const QStringList& arguments, boo
                 return std::nullopt;
             }
             parsed.set = k;
+        } else if (takesNoise && a == "--noise") {
+            parsed.noise = true;
         } else if (a.startsWith("--")) {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
@@ -274,7 +279,8 @@ int runExport(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) 
     return exportSet(parsed->files[0], *parsed->set, parsed->files[1], clock, err);
 }
 
-int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err) {
+int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err,
+                  bool noise) {
     DataSetStore store;
     const std::optional<int> k = findSet(path, set, clock, store, "stats", err);
     if (!k) {
@@ -283,12 +289,28 @@ int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, st
     ChartModel chart;
     const std::optional<DataSetDisplay> display = ShowDataSetInChart(store, *k, chart);
     print(out, BuildStatisticExport(DataSetStatisticFields(chart, *display)));
+    if (noise) {
+        // The whole set, then the stretch between the cursors as the window stands them.
+        NoiseStatisticsCalculator calculator;
+        const auto x = chart.subsetX(0);
+        const auto y = chart.subsetY(0);
+        const float null = float(chart.nullDataValueY());
+        const NoiseStatistics whole = calculator.computeAll(x, y, DefaultNoiseThresholdDb, null);
+        NoiseStatistics between;
+        if (display->sliderMaximum > 0) {
+            between =
+                calculator.compute(x, y, std::min(display->sliderValue1, display->sliderValue2),
+                                   std::max(display->sliderValue1, display->sliderValue2),
+                                   DefaultNoiseThresholdDb, null);
+        }
+        print(out, BuildNoiseStatisticExport(whole, between));
+    }
     return ExitOk;
 }
 
 int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
-    const auto parsed = parseArguments(arguments, true, false, error);
+    const auto parsed = parseArguments(arguments, true, false, error, true);
     if (parsed && (parsed->files.size() != 1 || !parsed->set)) {
         error = "give the collection file and --set K";
     }
@@ -297,7 +319,7 @@ int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     SystemClock clock;
-    return setStatistics(parsed->files.first(), *parsed->set, clock, out, err);
+    return setStatistics(parsed->files.first(), *parsed->set, clock, out, err, parsed->noise);
 }
 
 } // namespace kor57::cli

@@ -41,9 +41,11 @@ int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err);
 int runExport(const QStringList& arguments, std::FILE* out, std::FILE* err);
 int exportSet(const QString& path, int set, const QString& target, Clock& clock, std::FILE* err);
 
-// "stats FILE.REC --set K": the statistics export of the data logger window right after it
-// showed set K.
+// "stats FILE.REC --set K [--noise]": the statistics export of the data logger window right
+// after it showed set K; with --noise the noise statistics of the whole set and between the
+// cursors follow (graph/noise_statistics.h, threshold 85 dB).
 int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err);
-int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err);
+int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err,
+                  bool noise = false);
 
 } // namespace kor57::cli
