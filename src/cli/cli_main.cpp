@@ -2,10 +2,12 @@
 // so that scripts can rely on them.
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
+#include "cli/ui/convert_command.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -41,12 +43,21 @@ const char* const kUsage =
     "      --noise   then the noise statistics of the whole set and between the cursors:\n"
     "                Leq, Lmax, Lmin, L10, L50, L90, SEL, duration, time above 85 dB\n"
     "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
+    "  convert IN.ghf OUT.png|OUT.svg|OUT.pdf [--size WxH]\n"
+    "      Draws the graph file's chart as a graph window shows it, as a PNG picture\n"
+    "      (default 1024x600 pixels), an SVG drawing or a one-page PDF. Needs no\n"
+    "      display. Exits 1 when the graph file cannot be read.\n"
     "  help\n"
     "      Shows this text.\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawing a chart needs the window library's application; every other command runs on
+    // the core alone.
+    if (argc > 1 && std::strcmp(argv[1], "convert") == 0) {
+        return kor57::cli::convertMain(argc, argv);
+    }
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

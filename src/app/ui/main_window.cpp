@@ -2,6 +2,7 @@
 
 #include "files/ui/open_save_dialog.h"
 #include "files/ui/save_graph_dialog.h"
+#include "graph/ui/export_picture_dialog.h"
 #include "logger/ui/data_logger_controller.h"
 #include "platform/close_query.h"
 #include "platform/ui/drawn_icon.h"
@@ -224,6 +225,7 @@ void TfrmMain::buildMenus() {
     File1 = addMenu(bar, "File1", QStringLiteral("&File"));
     Open1 = addItem(File1, "Open1", QStringLiteral("&Open"));
     Save1 = addItem(File1, "Save1", QStringLiteral("&Save"));
+    ExportPicture1 = addItem(File1, "ExportPicture1", QStringLiteral("Export P&icture"));
     Print1 = addItem(File1, "Print1", QStringLiteral("&Print"));
     PrinterSetup1 = addItem(File1, "PrinterSetup1", QStringLiteral("&Printer Setup"));
     File1->addSeparator();
@@ -267,6 +269,7 @@ void TfrmMain::buildMenus() {
 
     connect(Open1, &QAction::triggered, this, &TfrmMain::Open1Click);
     connect(Save1, &QAction::triggered, this, &TfrmMain::Save1Click);
+    connect(ExportPicture1, &QAction::triggered, this, &TfrmMain::ExportPicture1Click);
     connect(Print1, &QAction::triggered, this, &TfrmMain::Print1Click);
     connect(PrinterSetup1, &QAction::triggered, this, &TfrmMain::PrinterSetup1Click);
     connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
@@ -606,6 +609,17 @@ void TfrmMain::Save1Click() {
 bool TfrmMain::SaveWindow(QWidget* window) {
     auto* graph = qobject_cast<TfrmGraph*>(window);
     return graph != nullptr && graph->Save();
+}
+
+void TfrmMain::ExportPicture1Click() {
+    // A picture of the active graph window's chart as it shows.
+    QMdiSubWindow* active = MDIClient->activeSubWindow();
+    auto* graph = active != nullptr ? qobject_cast<TfrmGraph*>(active->widget()) : nullptr;
+    if (graph == nullptr) {
+        dialogs_.message(QStringLiteral("Export Picture works on a graph window: activate one."));
+        return;
+    }
+    (void)ExportGraphPicture(*graph, dialogs_, paths_.programFolder);
 }
 
 void TfrmMain::Print1Click() {
