@@ -1,11 +1,11 @@
-#include "app/ui/about_window.h"
 #include "app/command_line.h"
-#include "session/device_factory.h"
+#include "app/ui/about_window.h"
 #include "app/ui/main_window.h"
 #include "kor57_version.h"
 #include "platform/program_paths.h"
-#include "platform/ui/qt_user_dialogs.h"
 #include "platform/settings_store.h"
+#include "platform/ui/qt_user_dialogs.h"
+#include "session/device_factory.h"
 #include "simulator/simulator_options.h"
 
 #include <QApplication>
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         kor57::SystemClock clock;
         QString error;
         std::unique_ptr<kor57::MeterDevice> device =
-            kor57::openMeterDevice(commandLine.device, commandLine.simulatorOptions, clock, &error);
+            kor57::openMeterDevice(commandLine.deviceRequest(), clock, &error);
         if (!device) {
             delete splash;
             QMessageBox::critical(nullptr, QStringLiteral("KOR57"), error);

@@ -15,14 +15,14 @@ const char* const kUsage =
     "Usage: kor57-cli COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  monitor [--simulate[=OPTIONS] | --device hid] [--count N]\n"
+    "  monitor [DEVICE] [--count N]\n"
     "      Watches the meter as the program's main timer does (a probe or a poll every\n"
     "      500 ms) and prints one line per live reading, tab-separated: meter time,\n"
     "      level (dB, one decimal), dBA or dBC, FAST or SLOW, range, MAX/MIN display\n"
     "      (-, MAX, MIN or MAX/MIN), REC or -. Connection changes go to standard error.\n"
     "      --count N   stop after N readings (exit 0)\n"
     "      Exits 1 when no meter answers for 10 s.\n"
-    "  download OUT.REC [--simulate[=OPTIONS] | --device hid]\n"
+    "  download OUT.REC [DEVICE]\n"
     "      Downloads the meter's logger memory and writes it as a data set collection\n"
     "      file (OUT is replaced only when the new file is complete). Prints\n"
     "      \"result<TAB>R\". Exits 0 for the results 0, 33 and 34 (damaged records are\n"
@@ -48,7 +48,14 @@ const char* const kUsage =
     "      (default 1024x600 pixels), an SVG drawing or a one-page PDF. Needs no\n"
     "      display. Exits 1 when the graph file cannot be read.\n"
     "  help\n"
-    "      Shows this text.\n";
+    "      Shows this text.\n"
+    "\n"
+    "DEVICE (monitor and download):\n"
+    "  --device hid            the meter on USB (the default)\n"
+    "  --simulate[=OPTIONS]    the simulated meter (kor57 --help lists its options)\n"
+    "  --device replay:FILE    play back a meter traffic log\n"
+    "  --record-traffic FILE   write every call to the meter (entry, bytes, result,\n"
+    "                          time) to FILE as a text log, for diagnosis\n";
 
 } // namespace
 

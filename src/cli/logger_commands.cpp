@@ -1,6 +1,7 @@
 #include "cli/logger_commands.h"
 
 #include "chart/chart_model.h"
+#include "cli/device_arguments.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "graph/noise_statistics.h"
@@ -38,8 +39,7 @@ void complain(std::FILE* err, const char* command, const QString& text) {
 struct CommandArguments {
     QStringList files;
     std::optional<int> set;
-    bool simulate = false;
-    QString simulatorOptions;
+    DeviceRequest device;
     bool noise = false; // stats: the noise statistics after the export's lines
 };
 
@@ -50,26 +50,12 @@ std::optional<CommandArguments> parseArguments(const QStringList& arguments, boo
     bool deviceChosen = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (takesDevice && (a == "--simulate" || a.startsWith("--simulate="))) {
-            if (deviceChosen) {
-                error = "choose one device: --simulate or --device hid";
+        QString deviceError;
+        if (takesDevice &&
+            takeDeviceArgument(arguments, i, parsed.device, deviceChosen, deviceError)) {
+            if (!deviceError.isEmpty()) {
+                error = deviceError;
                 return std::nullopt;
-            }
-            deviceChosen = true;
-            parsed.simulate = true;
-            parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
-        } else if (takesDevice && (a == "--device" || a == "--device=hid")) {
-            if (deviceChosen) {
-                error = "choose one device: --simulate or --device hid";
-                return std::nullopt;
-            }
-            deviceChosen = true;
-            if (a == "--device") {
-                if (i + 1 >= arguments.size() || arguments[i + 1] != "hid") {
-                    error = "--device takes the value hid";
-                    return std::nullopt;
-                }
-                ++i;
             }
         } else if (takesSet && (a == "--set" || a.startsWith("--set="))) {
             QString value;
@@ -199,8 +185,7 @@ int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     SystemClock clock;
-    auto device = openMeterDevice(parsed->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
-                                  parsed->simulatorOptions, clock, &error);
+    auto device = openMeterDevice(parsed->device, clock, &error);
     if (!device) {
         complain(err, "download", error);
         return ExitUsage;

@@ -22,7 +22,7 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitNoData = 3;
 
-// "download OUT.REC [--simulate[=OPTIONS] | --device hid]": downloads the logger memory and
+// "download OUT.REC [DEVICE]" (cli/device_arguments.h): downloads the logger memory and
 // writes it as a collection file (replacing OUT only when complete). Prints "result\tR".
 // Exit 0 for the results 0, 33 and 34; 3 for 31 (no data in the meter); 1 otherwise.
 int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err);
