@@ -75,7 +75,8 @@ protected:
     QTemporaryDir dir;
 };
 
-// A download and a live session with the simulated meter, recorded; played back, they give the same data sets, the same temporary image and the same lines.
+// A download and a live session with the simulated meter, recorded; played back, they give
+// the same data sets, the same temporary image and the same lines.
 TEST_F(MeterTraffic, ARecordedSessionPlaysBackToTheSameStoreAndOutputs) {
     DeviceRequest request;
     request.choice = DeviceChoice::Simulated;

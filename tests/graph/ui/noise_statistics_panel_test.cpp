@@ -141,7 +141,7 @@ TEST_F(NoiseStatisticsWindow, CopyPutsTheLabelledLinesOnTheClipboard) {
     EXPECT_EQ(dialogs.texts(),
               QStringList{"The noise statistics have been copied to the clipboard."});
 
-    // The specified export keeps its eleven lines.
+    // "Export Statistic" keeps its eleven lines.
     window->Button2->click();
     EXPECT_EQ(QApplication::clipboard()->text().count('\n'), 11);
 }
