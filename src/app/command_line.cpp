@@ -53,14 +53,26 @@ CommandLineParse parseCommandLine(const QStringList& arguments) {
             if (!takeValue(name)) {
                 return result;
             }
-            if (value != QLatin1String("hid")) {
-                result.error = QStringLiteral("unknown device '%1' (the device is 'hid'; use "
-                                              "--simulate for the simulated meter)")
+            DeviceRequest request;
+            if (!parseDeviceValue(value, request)) {
+                result.error = QStringLiteral("unknown device '%1' (the device is 'hid' or "
+                                              "'replay:FILE'; use --simulate for the simulated "
+                                              "meter)")
                                    .arg(value);
                 return result;
             }
             deviceGiven = true;
-            cl.device = DeviceChoice::Hid;
+            cl.device = request.choice;
+            cl.replayFile = request.replayFile;
+        } else if (name == QLatin1String("--record-traffic")) {
+            if (!takeValue(name)) {
+                return result;
+            }
+            if (value.isEmpty()) {
+                result.error = QStringLiteral("--record-traffic needs a file");
+                return result;
+            }
+            cl.recordTrafficFile = value;
         } else if (name == QLatin1String("--data-dir")) {
             if (!takeValue(name)) {
                 return result;
@@ -76,7 +88,7 @@ CommandLineParse parseCommandLine(const QStringList& arguments) {
         }
     }
     if (deviceGiven && simulateGiven) {
-        result.error = QStringLiteral("--device hid and --simulate exclude each other");
+        result.error = QStringLiteral("--device and --simulate exclude each other");
     }
     return result;
 }
@@ -90,6 +102,9 @@ QString commandLineHelp() {
         "Options:\n"
         "  --device hid           talk to the meter on USB (the default)\n"
         "  --simulate[=OPTIONS]   use the simulated meter instead (its OPTIONS follow below)\n"
+        "  --device replay:FILE   play back a meter traffic log recorded with --record-traffic\n"
+        "  --record-traffic FILE  write every call to the meter (entry, bytes, result, time)\n"
+        "                         to FILE, a text log for diagnosis\n"
         "  --data-dir DIR         keep the program's files (temp/, template/) in DIR\n"
         "  --setup-menu           show Data Logger > Setup (the meter's clock, recording\n"
         "                         interval, information, erase and memory bytes)\n"

@@ -10,11 +10,18 @@ namespace kor57 {
 // What the command line asks for.
 struct CommandLine {
     DeviceChoice device = DeviceChoice::Hid;
-    QString simulatorOptions; // the text after "--simulate=", empty for plain --simulate
-    QString dataDir;          // --data-dir DIR: the program folder, empty when not given
-    bool setupMenu = false;   // --setup-menu: Data Logger > Setup stays in the menu
+    QString simulatorOptions;  // the text after "--simulate=", empty for plain --simulate
+    QString dataDir;           // --data-dir DIR: the program folder, empty when not given
+    QString replayFile;        // --device replay:FILE: a meter traffic log to play back
+    QString recordTrafficFile; // --record-traffic FILE: the log of every device call
+    bool setupMenu = false;    // --setup-menu: Data Logger > Setup stays in the menu
     bool showHelp = false;
     bool showVersion = false;
+
+    // The device the options ask for.
+    DeviceRequest deviceRequest() const {
+        return {device, simulatorOptions, replayFile, recordTrafficFile};
+    }
 };
 
 struct CommandLineParse {
@@ -24,7 +31,8 @@ struct CommandLineParse {
 };
 
 // Reads the program's arguments (without the program name). Options:
-//   --simulate[=OPTIONS]   --device hid   --device=hid   --data-dir DIR   --data-dir=DIR
+//   --simulate[=OPTIONS]   --device hid   --device replay:FILE   (also --device=VALUE)
+//   --record-traffic FILE   --data-dir DIR   --data-dir=DIR
 //   --setup-menu   --help (-h)   --version (-v)
 CommandLineParse parseCommandLine(const QStringList& arguments);
 

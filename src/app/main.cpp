@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
         kor57::SystemClock clock;
         QString error;
         std::unique_ptr<kor57::MeterDevice> device =
-            kor57::openMeterDevice(commandLine.device, commandLine.simulatorOptions, clock, &error);
+            kor57::openMeterDevice(commandLine.deviceRequest(), clock, &error);
         if (!device) {
             delete splash;
             QMessageBox::critical(nullptr, QStringLiteral("KOR57"), error);

@@ -6,11 +6,13 @@
 #include "cli/monitor_command.h"
 #include "cli/setup_commands.h"
 
+#include "cli/ui/convert_command.h"
 #include "kor57_version.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -18,14 +20,14 @@ const char* const kUsage =
     "Usage: kor57-cli COMMAND [OPTIONS]\n"
     "\n"
     "Commands:\n"
-    "  monitor [--simulate[=OPTIONS] | --device hid] [--count N]\n"
+    "  monitor [DEVICE] [--count N]\n"
     "      Watches the meter as the program's main timer does (a probe or a poll every\n"
     "      500 ms) and prints one line per live reading, tab-separated: meter time,\n"
     "      level (dB, one decimal), dBA or dBC, FAST or SLOW, range, MAX/MIN display\n"
     "      (-, MAX, MIN or MAX/MIN), REC or -. Connection changes go to standard error.\n"
     "      --count N   stop after N readings (exit 0)\n"
     "      Exits 1 when no meter answers for 10 s.\n"
-    "  download OUT.REC [--simulate[=OPTIONS] | --device hid]\n"
+    "  download OUT.REC [DEVICE]\n"
     "      Downloads the meter's logger memory and writes it as a data set collection\n"
     "      file (OUT is replaced only when the new file is complete). Prints\n"
     "      \"result<TAB>R\". Exits 0 for the results 0, 33 and 34 (damaged records are\n"
@@ -40,7 +42,7 @@ const char* const kUsage =
     "  export FILE.REC --set K OUT.txt|OUT.csv\n"
     "      Writes set K (from 1) as the program saves the data logger's graph of that\n"
     "      set: date, time and level per sample, tab- or comma-separated by extension.\n"
-    "  stats FILE.REC --set K\n"
+    "  stats FILE.REC --set K [--noise]\n"
     "      Prints the eleven-line statistics export of set K as the data logger window\n"
     "      shows it, the cursors at a third and two thirds of the set.\n"
     "  leq FILE.REC --set K | leq FILE.ghf\n"
@@ -72,12 +74,39 @@ const char* const kUsage =
     "      error.\n"
     "  --version\n"
     "      Shows the version.\n"
+    "      --noise   then the noise statistics of the whole set and between the cursors:\n"
+    "                Leq, Lmax, Lmin, L10, L50, L90, SEL, duration, time above 85 dB\n"
+    "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
+    "  convert IN OUT\n"
+    "      Converts one data set between a graph file (.ghf) and tab- or comma-separated\n"
+    "      text (.txt, .csv), by the extensions: text becomes the graph \"Output Tabular to\n"
+    "      graph\" makes of it, a graph the text its Save writes. OUT is replaced only when\n"
+    "      complete. Exits 1 when IN cannot be read or OUT not written.\n"
+    "  convert IN.ghf OUT.png|OUT.svg|OUT.pdf [--size WxH]\n"
+    "      Draws the graph file's chart as a graph window shows it, as a PNG picture\n"
+    "      (default 1024x600 pixels), an SVG drawing or a one-page PDF. Needs no\n"
+    "      display. Exits 1 when the graph file cannot be read.\n"
     "  help\n"
-    "      Shows this text.\n";
+    "      Shows this text.\n"
+    "\n"
+    "DEVICE (monitor and download):\n"
+    "  --device hid            the meter on USB (the default)\n"
+    "  --simulate[=OPTIONS]    the simulated meter (kor57 --help lists its options)\n"
+    "  --device replay:FILE    play back a meter traffic log\n"
+    "  --record-traffic FILE   write every call to the meter (entry, bytes, result,\n"
+    "                          time) to FILE as a text log, for diagnosis\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // Drawing a chart needs the window library's application; every other command runs on
+    // the core alone.
+    if (argc > 3 && std::strcmp(argv[1], "convert") == 0) {
+        const QString out = QString::fromLocal8Bit(argv[3]).toLower();
+        if (out.endsWith(".png") || out.endsWith(".svg") || out.endsWith(".pdf")) {
+            return kor57::cli::convertMain(argc, argv);
+        }
+    }
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -1,8 +1,10 @@
 #include "cli/logger_commands.h"
 
 #include "chart/chart_model.h"
+#include "cli/device_arguments.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
+#include "graph/noise_statistics.h"
 #include "link/command_packet.h"
 #include "logger/data_set_chart.h"
 #include "logger/data_set_list_model.h"
@@ -37,36 +39,23 @@ void complain(std::FILE* err, const char* command, const QString& text) {
 struct CommandArguments {
     QStringList files;
     std::optional<int> set;
-    bool simulate = false;
-    QString simulatorOptions;
+    DeviceRequest device;
+    bool noise = false; // stats: the noise statistics after the export's lines
 };
 
 std::optional<CommandArguments> parseArguments(const QStringList& arguments, bool takesSet,
-                                               bool takesDevice, QString& error) {
+                                               bool takesDevice, QString& error,
+                                               bool takesNoise = false) {
     CommandArguments parsed;
     bool deviceChosen = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (takesDevice && (a == "--simulate" || a.startsWith("--simulate="))) {
-            if (deviceChosen) {
-                error = "choose one device: --simulate or --device hid";
+        QString deviceError;
+        if (takesDevice &&
+            takeDeviceArgument(arguments, i, parsed.device, deviceChosen, deviceError)) {
+            if (!deviceError.isEmpty()) {
+                error = deviceError;
                 return std::nullopt;
-            }
-            deviceChosen = true;
-            parsed.simulate = true;
-            parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
-        } else if (takesDevice && (a == "--device" || a == "--device=hid")) {
-            if (deviceChosen) {
-                error = "choose one device: --simulate or --device hid";
-                return std::nullopt;
-            }
-            deviceChosen = true;
-            if (a == "--device") {
-                if (i + 1 >= arguments.size() || arguments[i + 1] != "hid") {
-                    error = "--device takes the value hid";
-                    return std::nullopt;
-                }
-                ++i;
             }
         } else if (takesSet && (a == "--set" || a.startsWith("--set="))) {
             QString value;
@@ -82,6 +71,8 @@ std::optional<CommandArguments> parseArguments(const QStringList& arguments, boo
                 return std::nullopt;
             }
             parsed.set = k;
+        } else if (takesNoise && a == "--noise") {
+            parsed.noise = true;
         } else if (a.startsWith("--")) {
             error = "unknown option \"" + a + "\"";
             return std::nullopt;
@@ -194,8 +185,7 @@ int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     SystemClock clock;
-    auto device = openMeterDevice(parsed->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
-                                  parsed->simulatorOptions, clock, &error);
+    auto device = openMeterDevice(parsed->device, clock, &error);
     if (!device) {
         complain(err, "download", error);
         return ExitUsage;
@@ -274,7 +264,8 @@ int runExport(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) 
     return exportSet(parsed->files[0], *parsed->set, parsed->files[1], clock, err);
 }
 
-int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err) {
+int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err,
+                  bool noise) {
     DataSetStore store;
     const std::optional<int> k = findSet(path, set, clock, store, "stats", err);
     if (!k) {
@@ -283,12 +274,28 @@ int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, st
     ChartModel chart;
     const std::optional<DataSetDisplay> display = ShowDataSetInChart(store, *k, chart);
     print(out, BuildStatisticExport(DataSetStatisticFields(chart, *display)));
+    if (noise) {
+        // The whole set, then the stretch between the cursors as the window stands them.
+        NoiseStatisticsCalculator calculator;
+        const auto x = chart.subsetX(0);
+        const auto y = chart.subsetY(0);
+        const float null = float(chart.nullDataValueY());
+        const NoiseStatistics whole = calculator.computeAll(x, y, DefaultNoiseThresholdDb, null);
+        NoiseStatistics between;
+        if (display->sliderMaximum > 0) {
+            between =
+                calculator.compute(x, y, std::min(display->sliderValue1, display->sliderValue2),
+                                   std::max(display->sliderValue1, display->sliderValue2),
+                                   DefaultNoiseThresholdDb, null);
+        }
+        print(out, BuildNoiseStatisticExport(whole, between));
+    }
     return ExitOk;
 }
 
 int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
-    const auto parsed = parseArguments(arguments, true, false, error);
+    const auto parsed = parseArguments(arguments, true, false, error, true);
     if (parsed && (parsed->files.size() != 1 || !parsed->set)) {
         error = "give the collection file and --set K";
     }
@@ -297,7 +304,7 @@ int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     SystemClock clock;
-    return setStatistics(parsed->files.first(), *parsed->set, clock, out, err);
+    return setStatistics(parsed->files.first(), *parsed->set, clock, out, err, parsed->noise);
 }
 
 } // namespace kor57::cli

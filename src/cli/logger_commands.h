@@ -22,7 +22,7 @@ constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 constexpr int ExitNoData = 3;
 
-// "download OUT.REC [--simulate[=OPTIONS] | --device hid]": downloads the logger memory and
+// "download OUT.REC [DEVICE]" (cli/device_arguments.h): downloads the logger memory and
 // writes it as a collection file (replacing OUT only when complete). Prints "result\tR".
 // Exit 0 for the results 0, 33 and 34; 3 for 31 (no data in the meter); 1 otherwise.
 int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err);
@@ -41,9 +41,11 @@ int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err);
 int runExport(const QStringList& arguments, std::FILE* out, std::FILE* err);
 int exportSet(const QString& path, int set, const QString& target, Clock& clock, std::FILE* err);
 
-// "stats FILE.REC --set K": the statistics export of the data logger window right after it
-// showed set K.
+// "stats FILE.REC --set K [--noise]": the statistics export of the data logger window right
+// after it showed set K; with --noise the noise statistics of the whole set and between the
+// cursors follow (graph/noise_statistics.h, threshold 85 dB).
 int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err);
-int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err);
+int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err,
+                  bool noise = false);
 
 } // namespace kor57::cli

@@ -1,5 +1,6 @@
 #include "cli/monitor_command.h"
 
+#include "cli/device_arguments.h"
 #include "live/connection_supervisor.h"
 #include "session/device_factory.h"
 
@@ -45,6 +46,7 @@ QString maxMinText(const PanelState& state) {
 std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, QString* error) {
     MonitorOptions options;
     bool deviceChosen = false;
+    QString deviceError;
     auto fail = [&](const QString& text) {
         if (error) {
             *error = text;
@@ -52,24 +54,10 @@ std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, 
         return std::optional<MonitorOptions>{};
     };
     for (int i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == "--simulate" || a.startsWith("--simulate=")) {
-            if (deviceChosen) {
-                return fail("choose one device: --simulate or --device hid");
-            }
-            deviceChosen = true;
-            options.simulate = true;
-            options.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
-        } else if (a == "--device" || a == "--device=hid") {
-            if (deviceChosen) {
-                return fail("choose one device: --simulate or --device hid");
-            }
-            deviceChosen = true;
-            if (a == "--device") {
-                if (i + 1 >= arguments.size() || arguments[i + 1] != "hid") {
-                    return fail("--device takes the value hid");
-                }
-                ++i;
+        const QString a = arguments[i];
+        if (takeDeviceArgument(arguments, i, options.device, deviceChosen, deviceError)) {
+            if (!deviceError.isEmpty()) {
+                return fail(deviceError);
             }
         } else if (a == "--count") {
             bool ok = false;
@@ -83,6 +71,8 @@ std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, 
             return fail("unknown option \"" + a + "\"");
         }
     }
+    options.simulate = options.device.choice == DeviceChoice::Simulated;
+    options.simulatorOptions = options.device.simulatorOptions;
     return options;
 }
 
@@ -162,8 +152,7 @@ int runMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return 2;
     }
     SystemClock clock;
-    auto device = openMeterDevice(options->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
-                                  options->simulatorOptions, clock, &error);
+    auto device = openMeterDevice(options->device, clock, &error);
     if (!device) {
         std::fprintf(err, "kor57-cli monitor: %s\n", qPrintable(error));
         return 2;

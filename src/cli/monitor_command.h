@@ -2,6 +2,7 @@
 
 #include "live/live_decoder.h"
 #include "platform/clock.h"
+#include "session/device_factory.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,8 @@ namespace kor57::cli {
 
 // Options of "kor57-cli monitor".
 struct MonitorOptions {
-    bool simulate = false;
+    DeviceRequest device;  // the meter, and the traffic log when one is to be recorded
+    bool simulate = false; // the device is the simulated meter, with these options
     QString simulatorOptions;
     std::optional<int> count;
 };

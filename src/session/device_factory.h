@@ -11,12 +11,27 @@ namespace kor57 {
 enum class DeviceChoice {
     Hid,       // the meter on USB (the default)
     Simulated, // the simulated meter in this process
+    Replay,    // a recorded meter traffic log played back
 };
 
-// The meter device to talk to: the meter on USB, or the simulated meter with its options (the
-// text after "--simulate="). Returns null and sets error (when given) if the device cannot be
+// Which meter to talk to, and whether to record the traffic with it.
+struct DeviceRequest {
+    DeviceChoice choice = DeviceChoice::Hid;
+    QString simulatorOptions;  // the text after "--simulate="
+    QString replayFile;        // "--device replay:FILE"
+    QString recordTrafficFile; // "--record-traffic FILE": every device call goes to this log
+};
+
+// The meter device to talk to: the meter on USB, the simulated meter with its options (the
+// text after "--simulate="), or a traffic log played back; wrapped in a recorder when the
+// traffic is to be recorded. Returns null and sets error (when given) if the device cannot be
 // made at all; a meter that is merely not plugged in is not an error.
+std::unique_ptr<MeterDevice> openMeterDevice(const DeviceRequest& request, Clock& clock,
+                                             QString* error);
 std::unique_ptr<MeterDevice> openMeterDevice(DeviceChoice choice, const QString& simulatorOptions,
                                              Clock& clock, QString* error);
+
+// Reads the value of "--device": "hid" or "replay:FILE". False when it is neither.
+bool parseDeviceValue(const QString& value, DeviceRequest& request);
 
 } // namespace kor57

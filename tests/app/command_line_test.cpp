@@ -63,12 +63,31 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
         EXPECT_FALSE(parsed.ok()) << arguments.join(' ').toStdString();
     }
     EXPECT_EQ(parseCommandLine({"--bogus"}).error, "unknown option '--bogus'");
+    EXPECT_FALSE(parseCommandLine({"--device", "replay:"}).ok());
+    EXPECT_FALSE(parseCommandLine({"--record-traffic"}).ok());
+    EXPECT_FALSE(parseCommandLine({"--record-traffic="}).ok());
+    EXPECT_FALSE(parseCommandLine({"--simulate", "--device=replay:x.log"}).ok());
+}
+
+TEST(CommandLine, ReplayAndRecordTraffic) {
+    const CommandLineParse replay =
+        parseCommandLine({"--device", "replay:/tmp/a b.log", "--record-traffic=/tmp/again.log"});
+    ASSERT_TRUE(replay.ok()) << replay.error.toStdString();
+    const DeviceRequest request = replay.commandLine.deviceRequest();
+    EXPECT_EQ(request.choice, DeviceChoice::Replay);
+    EXPECT_EQ(request.replayFile, "/tmp/a b.log");
+    EXPECT_EQ(request.recordTrafficFile, "/tmp/again.log");
+    const CommandLineParse recorded = parseCommandLine({"--simulate", "--record-traffic", "t.log"});
+    ASSERT_TRUE(recorded.ok());
+    EXPECT_EQ(recorded.commandLine.deviceRequest().choice, DeviceChoice::Simulated);
+    EXPECT_EQ(recorded.commandLine.deviceRequest().recordTrafficFile, "t.log");
 }
 
 TEST(CommandLine, HelpListsEveryOption) {
     const QString help = commandLineHelp();
-    for (const char* option : {"--device hid", "--simulate[=OPTIONS]", "--data-dir DIR",
-                               "--setup-menu", "--help", "--version"}) {
+    for (const char* option :
+         {"--device hid", "--simulate[=OPTIONS]", "--device replay:FILE", "--record-traffic FILE",
+          "--data-dir DIR", "--setup-menu", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(option)) << option;
     }
 }

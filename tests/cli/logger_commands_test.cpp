@@ -188,6 +188,28 @@ TEST_F(LoggerCommandsTest, StatsIsTheWindowsStatisticExport) {
                                   "Avg. Between A and B:\n");
 }
 
+// The noise statistics follow the eleven lines: the whole set (six levels of 2 s each), then
+// points 2 .. 4 between the cursors, the last of them holding until point 5.
+TEST_F(LoggerCommandsTest, StatsWithNoiseAddsTheNoiseStatisticsAfterTheExport) {
+    const QString path = collection("three.REC", threeSets());
+    EXPECT_EQ(runStats({path, "--set", "1", "--noise"}, streams_.out, streams_.err), 0);
+    const QStringList lines = readAll(streams_.out).split('\n');
+    ASSERT_EQ(lines.size(), 11 + 18 + 1);
+    EXPECT_EQ(lines[10], "Avg. Between A and B:63.7");
+    EXPECT_EQ(lines.mid(11),
+              QStringList(
+                  {"Leq:66.6dB", "Lmax:70.2dB@1/1/2008 12:00:01 AM",
+                   "Lmin:59.8dB@1/1/2008 12:00:03 AM", "L10:70.2dB", "L50:61.0dB", "L90:59.8dB",
+                   "SEL:77.4dB", "Duration:0:00:12.0", "Time Above 85.0dB:0:00:00.0",
+                   "Leq Between A and B:66.3dB", "Lmax Between A and B:70.2dB@1/1/2008 12:00:05 AM",
+                   "Lmin Between A and B:59.8dB@1/1/2008 12:00:03 AM", "L10 Between A and B:70.2dB",
+                   "L50 Between A and B:61.0dB", "L90 Between A and B:59.8dB",
+                   "SEL Between A and B:74.0dB", "Duration Between A and B:0:00:06.0",
+                   "Time Above 85.0dB Between A and B:0:00:00.0", ""}));
+    // --noise belongs to stats only.
+    EXPECT_EQ(runSets({path, "--noise"}, streams_.out, streams_.err), 2);
+}
+
 // --- download ---------------------------------------------------------------------------------
 
 void queueTransfer(test::ScriptedMeterDevice& device, const MemoryImage& image) {

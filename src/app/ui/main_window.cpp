@@ -5,6 +5,7 @@
 #include "files/ui/list_window.h"
 #include "files/ui/open_save_dialog.h"
 #include "files/ui/save_graph_dialog.h"
+#include "graph/ui/export_picture_dialog.h"
 #include "leq/ui/leq_controller.h"
 #include "leq/ui/leq_window.h"
 #include "logger/ui/data_logger_controller.h"
@@ -236,6 +237,7 @@ void TfrmMain::buildMenus() {
     File1 = addMenu(bar, "File1", QStringLiteral("&File"));
     Open1 = addItem(File1, "Open1", QStringLiteral("&Open"));
     Save1 = addItem(File1, "Save1", QStringLiteral("&Save"));
+    ExportPicture1 = addItem(File1, "ExportPicture1", QStringLiteral("Export P&icture"));
     Print1 = addItem(File1, "Print1", QStringLiteral("&Print"));
     PrinterSetup1 = addItem(File1, "PrinterSetup1", QStringLiteral("&Printer Setup"));
     File1->addSeparator();
@@ -279,6 +281,7 @@ void TfrmMain::buildMenus() {
 
     connect(Open1, &QAction::triggered, this, &TfrmMain::Open1Click);
     connect(Save1, &QAction::triggered, this, &TfrmMain::Save1Click);
+    connect(ExportPicture1, &QAction::triggered, this, &TfrmMain::ExportPicture1Click);
     connect(Print1, &QAction::triggered, this, &TfrmMain::Print1Click);
     connect(PrinterSetup1, &QAction::triggered, this, &TfrmMain::PrinterSetup1Click);
     connect(Exit1, &QAction::triggered, this, &TfrmMain::Exit1Click);
@@ -617,6 +620,17 @@ bool TfrmMain::SaveWindow(QWidget* window) {
     }
     auto* graph = qobject_cast<TfrmGraph*>(window);
     return graph != nullptr && graph->Save();
+}
+
+void TfrmMain::ExportPicture1Click() {
+    // A picture of the active graph window's chart as it shows.
+    QMdiSubWindow* active = MDIClient->activeSubWindow();
+    auto* graph = active != nullptr ? qobject_cast<TfrmGraph*>(active->widget()) : nullptr;
+    if (graph == nullptr) {
+        dialogs_.message(QStringLiteral("Export Picture works on a graph window: activate one."));
+        return;
+    }
+    (void)ExportGraphPicture(*graph, dialogs_, paths_.programFolder);
 }
 
 void TfrmMain::Print1Click() {

@@ -124,6 +124,7 @@ public:
     QMenu* File1;
     QAction* Open1;
     QAction* Save1;
+    QAction* ExportPicture1; // a picture of the active graph window's chart
     QAction* Print1;
     QAction* PrinterSetup1;
     QAction* Exit1;
@@ -149,6 +150,7 @@ public:
 public Q_SLOTS:
     void Open1Click();
     void Save1Click();
+    void ExportPicture1Click();
     void Print1Click();
     void PrinterSetup1Click();
     void Exit1Click();

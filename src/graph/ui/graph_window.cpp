@@ -2,6 +2,7 @@
 
 #include "graph/graph_statistics.h"
 #include "graph/ui/graph_marks_controller.h"
+#include "graph/ui/noise_statistics_panel.h"
 #include "platform/text_formats.h"
 #include "platform/ui/drawn_icon.h"
 #include "platform/user_dialogs.h"
@@ -275,6 +276,7 @@ TfrmGraph::TfrmGraph(GraphContext context, GraphRole role, QWidget* parent)
     resize(DesignWidth, DesignHeight);
     FormCreate();
     bindMarks();
+    buildNoiseStatisticPanel();
 }
 
 TfrmGraph::~TfrmGraph() = default;
@@ -729,6 +731,9 @@ void TfrmGraph::ChangeDateTime1Click() {
 void TfrmGraph::RedrawChart() {
     PESGraph1->resetImage();
     PESGraph1->invalidateImage();
+    if (pnlNoiseStatistic != nullptr) {
+        pnlNoiseStatistic->refresh(chart(), CursorA, CursorB, Slider1->Maximum() > 0);
+    }
 }
 
 bool TfrmGraph::PrepareChart(const ChartSetupArguments& setup, QString* error) {
@@ -852,6 +857,25 @@ void TfrmGraph::Button2Click() {
     fields.txtAvgAB = txtAvgAB->text();
     QGuiApplication::clipboard()->setText(BuildStatisticExport(fields), QClipboard::Clipboard);
     context_.dialogs->message(QStringLiteral("The statistic has been copy to clipboard"));
+}
+
+// --- noise statistics --------------------------------------------------------------------------
+
+void TfrmGraph::buildNoiseStatisticPanel() {
+    // The panel stands right of the chart and the cursor panel; its button follows the two
+    // panel toggles. Every redraw of the chart brings its figures up to date.
+    pnlNoiseStatistic = new NoiseStatisticsPanel(context_.dialogs, pnlMain);
+    auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
+    bar->insertWidget(bar->indexOf(ToolButton2) + 1,
+                      pnlNoiseStatistic->createToggleButton(ToolBar1));
+    auto* column = static_cast<QVBoxLayout*>(pnlMain->layout());
+    const int at = column->indexOf(Splitter2);
+    column->removeWidget(Splitter2);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(Splitter2, 1);
+    row->addWidget(pnlNoiseStatistic);
+    column->insertLayout(at, row, 1);
 }
 
 } // namespace kor57

@@ -26,6 +26,7 @@ class QMdiSubWindow;
 namespace kor57 {
 
 class GraphMarksController;
+class NoiseStatisticsPanel;
 class TfrmGraph;
 class UserDialogs;
 
@@ -168,6 +169,9 @@ public:
     QLineEdit* txtMinABTime;
     QLineEdit* txtAvgAB;
 
+    // The noise statistics panel beside the chart, with its own tool button after ToolButton2.
+    NoiseStatisticsPanel* pnlNoiseStatistic = nullptr;
+
 public Q_SLOTS:
     // Window events.
     void FormShow();
@@ -224,6 +228,7 @@ private:
     void buildGraphStatisticPanel();
     void buildChartArea();
     void buildCursorPanel();
+    void buildNoiseStatisticPanel();
     // The data set k a click in the list addresses, or -1 while its row is empty.
     int selectedDataSet() const;
     void bindMarks();

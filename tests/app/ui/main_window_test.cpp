@@ -1,4 +1,5 @@
 #include "app/ui/main_window.h"
+#include "graph/ui/graph_window.h"
 #include "kor57_version.h"
 #include "platform/close_query.h"
 #include "session/device_factory.h"
@@ -6,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -415,6 +417,39 @@ TEST_F(MainWindow, TheMdiAreaHasNoBorderAndNoScrollBars) {
     EXPECT_EQ(window->MDIClient->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(window->MDIClient->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window->MDIClient->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+} // namespace
+} // namespace kor57
+
+namespace kor57 {
+namespace {
+
+TEST_F(MainWindow, ExportPictureActsOnTheActiveGraphWindow) {
+    create().show();
+    QAction* item = action("ExportPicture1");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), "Export P&icture");
+    const QList<QAction*> file = window->File1->actions();
+    EXPECT_EQ(file.indexOf(item), file.indexOf(window->Save1) + 1);
+
+    // The real-time graph, opened at the first show.
+    QMdiSubWindow* graph = nullptr;
+    QMdiSubWindow* panel = nullptr;
+    for (QMdiSubWindow* sub : window->MDIClient->subWindowList()) {
+        (qobject_cast<TfrmGraph*>(sub->widget()) ? graph : panel) = sub;
+    }
+    ASSERT_NE(graph, nullptr);
+    ASSERT_NE(panel, nullptr);
+    window->MDIClient->setActiveSubWindow(graph);
+    dialogs.saveNext(dir.filePath("real-time.svg"));
+    item->trigger();
+    EXPECT_TRUE(QFile::exists(dir.filePath("real-time.svg")));
+
+    window->MDIClient->setActiveSubWindow(panel);
+    item->trigger();
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{"Export Picture works on a graph window: activate one."});
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#include "cli/device_arguments.h"
+
+namespace kor57::cli {
+
+bool takeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& request, bool& chosen,
+                        QString& error) {
+    const QString& a = arguments[i];
+    const auto valueOf = [&](const QString& option) -> QString {
+        if (a.startsWith(option + '=')) {
+            return a.mid(option.size() + 1);
+        }
+        return i + 1 < arguments.size() ? arguments[++i] : QString();
+    };
+    const auto choose = [&] {
+        if (chosen) {
+            error = "choose one device: --simulate, --device hid or --device replay:FILE";
+            return false;
+        }
+        chosen = true;
+        return true;
+    };
+    if (a == "--simulate" || a.startsWith("--simulate=")) {
+        if (choose()) {
+            request.choice = DeviceChoice::Simulated;
+            request.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
+        }
+        return true;
+    }
+    if (a == "--device" || a.startsWith("--device=")) {
+        const QString value = valueOf(QStringLiteral("--device"));
+        if (choose() && !parseDeviceValue(value, request)) {
+            error = "--device takes the value hid or replay:FILE";
+        }
+        return true;
+    }
+    if (a == "--record-traffic" || a.startsWith("--record-traffic=")) {
+        request.recordTrafficFile = valueOf(QStringLiteral("--record-traffic"));
+        if (request.recordTrafficFile.isEmpty()) {
+            error = "--record-traffic takes the file to write the meter traffic to";
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace kor57::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "session/device_factory.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kor57::cli {
+
+// The device options of the commands that talk to a meter:
+//   --simulate[=OPTIONS]   --device hid   --device replay:FILE   --device=VALUE
+//   --record-traffic FILE  --record-traffic=FILE
+// Takes the option at arguments[i] (moving i past a value that follows it) into request.
+// Returns false when arguments[i] is none of them; sets error when it is one but wrong, or a
+// second device choice (chosen tells whether one was made before).
+bool takeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& request, bool& chosen,
+                        QString& error);
+
+} // namespace kor57::cli

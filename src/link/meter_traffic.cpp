@@ -1,0 +1,504 @@
+#include "link/meter_traffic.h"
+
+#include <QDir>
+#include <QList>
+#include <algorithm>
+#include <cstring>
+
+namespace kor57 {
+
+namespace {
+
+constexpr char Heading[] = "# KOR57 meter traffic 1";
+
+struct EntryName {
+    TrafficEntry entry;
+    const char* name;
+};
+
+constexpr EntryName EntryNames[] = {
+    {TrafficEntry::Close, "close"},     {TrafficEntry::Flush, "flush"},
+    {TrafficEntry::Serial, "serial"},   {TrafficEntry::Open, "open"},
+    {TrafficEntry::Read, "read"},       {TrafficEntry::Timeouts, "timeouts"},
+    {TrafficEntry::Command, "command"}, {TrafficEntry::Data, "data"},
+};
+
+const char* nameOf(TrafficEntry entry) {
+    for (const EntryName& e : EntryNames) {
+        if (e.entry == entry) {
+            return e.name;
+        }
+    }
+    return "?";
+}
+
+QByteArray hexOrDash(const QByteArray& bytes) {
+    return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
+}
+
+QByteArray number(qint64 value) {
+    return QByteArray::number(value);
+}
+
+// Strict readers of one field: the whole field must be the number or the hex, in range.
+std::optional<qint64> readInteger(const QByteArray& field, qint64 low, qint64 high) {
+    if (field.isEmpty() || field.size() > 20) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = field.toLongLong(&ok, 10);
+    if (!ok || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QByteArray> readHex(const QByteArray& field, int maxBytes) {
+    if (field == "-") {
+        return QByteArray();
+    }
+    if (field.isEmpty() || field.size() % 2 != 0 || field.size() > 2 * maxBytes) {
+        return std::nullopt;
+    }
+    for (const char c : field) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+            return std::nullopt;
+        }
+    }
+    return QByteArray::fromHex(field);
+}
+
+std::optional<int> readId(const QByteArray& field) {
+    if (field.size() != 4) {
+        return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes = readHex(field, 2);
+    if (!bytes || bytes->size() != 2) {
+        return std::nullopt;
+    }
+    return (quint8((*bytes)[0]) << 8) | quint8((*bytes)[1]);
+}
+
+// One line into a record; the reason in `why` when it is not one.
+std::optional<TrafficRecord> parseLine(const QByteArray& line, QString& why) {
+    const QList<QByteArray> fields = line.split(' ');
+    if (fields.size() < 3) {
+        why = QStringLiteral("too few fields");
+        return std::nullopt;
+    }
+    TrafficRecord record;
+    const std::optional<qint64> ms = readInteger(fields[0], 0, qint64(1) << 53);
+    if (!ms) {
+        why = QStringLiteral("the time is not a number of milliseconds");
+        return std::nullopt;
+    }
+    record.ms = *ms;
+    const EntryName* entry = std::find_if(std::begin(EntryNames), std::end(EntryNames),
+                                          [&](const EntryName& e) { return fields[1] == e.name; });
+    if (entry == std::end(EntryNames)) {
+        why = QStringLiteral("unknown entry \"%1\"").arg(QString::fromLatin1(fields[1].left(20)));
+        return std::nullopt;
+    }
+    record.entry = entry->entry;
+
+    // The fields after the entry: inputs, the status, outputs.
+    int inputs = 0;
+    int outputs = 0;
+    switch (record.entry) {
+    case TrafficEntry::Close:
+    case TrafficEntry::Flush:
+        break;
+    case TrafficEntry::Serial:
+        inputs = 2;
+        outputs = 1;
+        break;
+    case TrafficEntry::Open:
+    case TrafficEntry::Timeouts:
+        inputs = 2;
+        break;
+    case TrafficEntry::Read:
+        inputs = 1;
+        outputs = 1;
+        break;
+    case TrafficEntry::Command:
+    case TrafficEntry::Data:
+        inputs = 1;
+        break;
+    }
+    if (fields.size() != 2 + inputs + 1 + outputs) {
+        why = QStringLiteral("%1: wrong number of fields").arg(QLatin1String(entry->name));
+        return std::nullopt;
+    }
+    const auto field = [&](int k) -> const QByteArray& { return fields[2 + k]; };
+    const auto bad = [&](const char* what) {
+        why = QStringLiteral("%1: bad %2").arg(QLatin1String(entry->name), QLatin1String(what));
+        return std::nullopt;
+    };
+    switch (record.entry) {
+    case TrafficEntry::Close:
+    case TrafficEntry::Flush:
+        break;
+    case TrafficEntry::Serial: {
+        const auto index = readInteger(field(0), -1'000'000, 1'000'000);
+        const auto size = readInteger(field(1), 0, MaxTrafficBufferBytes);
+        if (!index || !size) {
+            return bad("index or size");
+        }
+        record.arg1 = int(*index);
+        record.arg2 = int(*size);
+        break;
+    }
+    case TrafficEntry::Open: {
+        const auto vendor = readId(field(0));
+        const auto product = readId(field(1));
+        if (!vendor || !product) {
+            return bad("vendor or product id");
+        }
+        record.arg1 = *vendor;
+        record.arg2 = *product;
+        break;
+    }
+    case TrafficEntry::Read: {
+        const auto size = readInteger(field(0), 0, MaxTrafficBufferBytes);
+        if (!size) {
+            return bad("size");
+        }
+        record.arg1 = int(*size);
+        break;
+    }
+    case TrafficEntry::Timeouts: {
+        const auto readMs = readInteger(field(0), -1'000'000'000, 1'000'000'000);
+        const auto writeMs = readInteger(field(1), -1'000'000'000, 1'000'000'000);
+        if (!readMs || !writeMs) {
+            return bad("time-out");
+        }
+        record.arg1 = int(*readMs);
+        record.arg2 = int(*writeMs);
+        break;
+    }
+    case TrafficEntry::Command:
+    case TrafficEntry::Data: {
+        const int length = record.entry == TrafficEntry::Command ? CommandLength : BlockLength;
+        const auto bytes = readHex(field(0), length);
+        if (!bytes || bytes->size() != length) {
+            return bad("bytes");
+        }
+        record.input = *bytes;
+        break;
+    }
+    }
+    const auto status = readInteger(field(inputs), -2'147'483'647 - 1, 2'147'483'647);
+    if (!status) {
+        return bad("status");
+    }
+    record.status = int(*status);
+    if (outputs == 1) {
+        const int size = record.entry == TrafficEntry::Read ? record.arg1 : record.arg2;
+        const auto bytes = readHex(field(inputs + 1), MaxTrafficBufferBytes);
+        // A read leaves the whole buffer; a serial number's text leaves room for its NUL.
+        if (!bytes || (record.entry == TrafficEntry::Read ? bytes->size() != size
+                                                          : bytes->size() >= std::max(size, 1))) {
+            return bad("bytes");
+        }
+        record.output = *bytes;
+    }
+    return record;
+}
+
+} // namespace
+
+QByteArray TrafficLine(const TrafficRecord& r) {
+    QByteArray line = number(r.ms) + ' ' + nameOf(r.entry);
+    switch (r.entry) {
+    case TrafficEntry::Close:
+    case TrafficEntry::Flush:
+        return line + ' ' + number(r.status);
+    case TrafficEntry::Serial:
+        return line + ' ' + number(r.arg1) + ' ' + number(r.arg2) + ' ' + number(r.status) + ' ' +
+               hexOrDash(r.output);
+    case TrafficEntry::Open:
+        return line + ' ' + QByteArray::number(r.arg1, 16).rightJustified(4, '0') + ' ' +
+               QByteArray::number(r.arg2, 16).rightJustified(4, '0') + ' ' + number(r.status);
+    case TrafficEntry::Read:
+        return line + ' ' + number(r.arg1) + ' ' + number(r.status) + ' ' + hexOrDash(r.output);
+    case TrafficEntry::Timeouts:
+        return line + ' ' + number(r.arg1) + ' ' + number(r.arg2) + ' ' + number(r.status);
+    case TrafficEntry::Command:
+    case TrafficEntry::Data:
+        return line + ' ' + hexOrDash(r.input) + ' ' + number(r.status);
+    }
+    return line;
+}
+
+std::optional<std::vector<TrafficRecord>> ParseTrafficLog(const QByteArray& text, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
+    if (text.size() > MaxTrafficLogBytes) {
+        return fail(
+            QStringLiteral("the traffic log is larger than %1 MiB").arg(MaxTrafficLogBytes >> 20));
+    }
+    std::vector<TrafficRecord> records;
+    qsizetype at = 0;
+    int lineNumber = 0;
+    bool headed = false;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0) {
+            end = text.size();
+        }
+        QByteArray line = text.mid(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        if (!headed) {
+            if (line != Heading) {
+                return fail(QStringLiteral("line 1: this is not a KOR57 meter traffic log"));
+            }
+            headed = true;
+            continue;
+        }
+        if (line.isEmpty() || line.startsWith('#')) {
+            continue;
+        }
+        QString why;
+        std::optional<TrafficRecord> record = parseLine(line, why);
+        if (!record) {
+            return fail(QStringLiteral("line %1: %2").arg(lineNumber).arg(why));
+        }
+        records.push_back(std::move(*record));
+    }
+    if (!headed) {
+        return fail(QStringLiteral("the traffic log is empty"));
+    }
+    return records;
+}
+
+// --- recording ---------------------------------------------------------------------------------
+
+RecordingMeterDevice::RecordingMeterDevice(std::unique_ptr<MeterDevice> meter, Clock& clock)
+    : meter_(std::move(meter)), clock_(clock), startMs_(clock.tickMs()) {}
+
+std::unique_ptr<RecordingMeterDevice>
+RecordingMeterDevice::create(std::unique_ptr<MeterDevice> meter, const QString& logPath,
+                             Clock& clock, QString* error) {
+    std::unique_ptr<RecordingMeterDevice> device(new RecordingMeterDevice(std::move(meter), clock));
+    device->file_.setFileName(logPath);
+    if (!device->file_.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        device->file_.write(QByteArray(Heading) + '\n') < 0 || !device->file_.flush()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The traffic log %1 could not be written: %2")
+                         .arg(QDir::toNativeSeparators(logPath), device->file_.errorString());
+        }
+        return nullptr;
+    }
+    return device;
+}
+
+int RecordingMeterDevice::log(TrafficRecord record) {
+    record.ms = std::max<qint64>(0, clock_.tickMs() - startMs_);
+    // A log that can no longer be written must not change what the meter does.
+    file_.write(TrafficLine(record) + '\n');
+    file_.flush();
+    return record.status;
+}
+
+int RecordingMeterDevice::close() {
+    return log({0, TrafficEntry::Close, 0, 0, {}, meter_->close(), {}});
+}
+
+int RecordingMeterDevice::flushInput() {
+    return log({0, TrafficEntry::Flush, 0, 0, {}, meter_->flushInput(), {}});
+}
+
+int RecordingMeterDevice::getSerialNumber(int index, std::span<char> buffer) {
+    const int status = meter_->getSerialNumber(index, buffer);
+    const std::size_t length = std::find(buffer.begin(), buffer.end(), '\0') - buffer.begin();
+    // The text before the NUL; a buffer without one is recorded whole but for its last byte.
+    const QByteArray text(buffer.data(),
+                          qsizetype(std::min(length, buffer.empty() ? 0 : buffer.size() - 1)));
+    return log({0, TrafficEntry::Serial, index, int(buffer.size()), {}, status, text});
+}
+
+int RecordingMeterDevice::open(quint16 vendorId, quint16 productId) {
+    return log(
+        {0, TrafficEntry::Open, vendorId, productId, {}, meter_->open(vendorId, productId), {}});
+}
+
+int RecordingMeterDevice::read(std::span<quint8> buffer) {
+    const int status = meter_->read(buffer);
+    return log(
+        {0,
+         TrafficEntry::Read,
+         int(buffer.size()),
+         0,
+         {},
+         status,
+         QByteArray(reinterpret_cast<const char*>(buffer.data()), qsizetype(buffer.size()))});
+}
+
+int RecordingMeterDevice::setTimeouts(int readMs, int writeMs) {
+    return log(
+        {0, TrafficEntry::Timeouts, readMs, writeMs, {}, meter_->setTimeouts(readMs, writeMs), {}});
+}
+
+int RecordingMeterDevice::writeCommand(std::span<const quint8> command) {
+    const int status = meter_->writeCommand(command);
+    return log(
+        {0,
+         TrafficEntry::Command,
+         0,
+         0,
+         QByteArray(reinterpret_cast<const char*>(command.data()), qsizetype(command.size())),
+         status,
+         {}});
+}
+
+int RecordingMeterDevice::writeData(std::span<const quint8> block) {
+    const int status = meter_->writeData(block);
+    return log({0,
+                TrafficEntry::Data,
+                0,
+                0,
+                QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())),
+                status,
+                {}});
+}
+
+// --- replay ------------------------------------------------------------------------------------
+
+ReplayMeterDevice::ReplayMeterDevice(std::vector<TrafficRecord> records)
+    : records_(std::move(records)) {}
+
+std::unique_ptr<ReplayMeterDevice> ReplayMeterDevice::fromFile(const QString& path,
+                                                               QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The traffic log %1 could not be read: %2")
+                         .arg(QDir::toNativeSeparators(path), file.errorString());
+        }
+        return nullptr;
+    }
+    // The size is checked before the file is read whole.
+    if (file.size() > MaxTrafficLogBytes) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The traffic log %1 is larger than %2 MiB.")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(MaxTrafficLogBytes >> 20);
+        }
+        return nullptr;
+    }
+    QString why;
+    std::optional<std::vector<TrafficRecord>> records =
+        ParseTrafficLog(file.read(MaxTrafficLogBytes), &why);
+    if (!records) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The traffic log %1 is damaged: %2")
+                         .arg(QDir::toNativeSeparators(path), why);
+        }
+        return nullptr;
+    }
+    return std::make_unique<ReplayMeterDevice>(std::move(*records));
+}
+
+const TrafficRecord* ReplayMeterDevice::take(const TrafficRecord& call) {
+    if (!divergence_.isEmpty()) {
+        return nullptr;
+    }
+    if (next_ >= records_.size()) {
+        return nullptr; // the recording is over: the meter is gone
+    }
+    const TrafficRecord& expected = records_[next_];
+    const bool same = expected.entry == call.entry && expected.input == call.input &&
+                      expected.arg1 == call.arg1 &&
+                      (call.entry == TrafficEntry::Read || expected.arg2 == call.arg2);
+    if (!same) {
+        TrafficRecord shown = call;
+        shown.status = 0;
+        divergence_ = QStringLiteral("call %1: the program called \"%2\" where the log has \"%3\"")
+                          .arg(next_ + 1)
+                          .arg(QString::fromLatin1(TrafficLine(shown)),
+                               QString::fromLatin1(TrafficLine(expected)));
+        qWarning("kor57: the meter traffic replay stops at %s", qPrintable(divergence_));
+        return nullptr;
+    }
+    ++next_;
+    return &expected;
+}
+
+int ReplayMeterDevice::close() {
+    const TrafficRecord* r = take({0, TrafficEntry::Close, 0, 0, {}, 0, {}});
+    return r != nullptr ? r->status : -1;
+}
+
+int ReplayMeterDevice::flushInput() {
+    const TrafficRecord* r = take({0, TrafficEntry::Flush, 0, 0, {}, 0, {}});
+    return r != nullptr ? r->status : -1;
+}
+
+int ReplayMeterDevice::getSerialNumber(int index, std::span<char> buffer) {
+    const TrafficRecord* r = take({0, TrafficEntry::Serial, index, int(buffer.size()), {}, 0, {}});
+    if (r == nullptr) {
+        return -1;
+    }
+    if (!buffer.empty()) {
+        // The parser keeps the text shorter than the size, so its NUL fits.
+        const std::size_t n =
+            std::min<std::size_t>(std::size_t(r->output.size()), buffer.size() - 1);
+        std::memcpy(buffer.data(), r->output.constData(), n);
+        buffer[n] = '\0';
+    }
+    return r->status;
+}
+
+int ReplayMeterDevice::open(quint16 vendorId, quint16 productId) {
+    const TrafficRecord* r = take({0, TrafficEntry::Open, vendorId, productId, {}, 0, {}});
+    return r != nullptr ? r->status : -1;
+}
+
+int ReplayMeterDevice::read(std::span<quint8> buffer) {
+    const TrafficRecord* r = take({0, TrafficEntry::Read, int(buffer.size()), 0, {}, 0, {}});
+    if (r == nullptr) {
+        return -1;
+    }
+    const std::size_t n = std::min<std::size_t>(std::size_t(r->output.size()), buffer.size());
+    std::memcpy(buffer.data(), r->output.constData(), n);
+    return r->status;
+}
+
+int ReplayMeterDevice::setTimeouts(int readMs, int writeMs) {
+    const TrafficRecord* r = take({0, TrafficEntry::Timeouts, readMs, writeMs, {}, 0, {}});
+    return r != nullptr ? r->status : -1;
+}
+
+int ReplayMeterDevice::writeCommand(std::span<const quint8> command) {
+    const TrafficRecord* r =
+        take({0,
+              TrafficEntry::Command,
+              0,
+              0,
+              QByteArray(reinterpret_cast<const char*>(command.data()), qsizetype(command.size())),
+              0,
+              {}});
+    return r != nullptr ? r->status : -1;
+}
+
+int ReplayMeterDevice::writeData(std::span<const quint8> block) {
+    const TrafficRecord* r =
+        take({0,
+              TrafficEntry::Data,
+              0,
+              0,
+              QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())),
+              0,
+              {}});
+    return r != nullptr ? r->status : -1;
+}
+
+} // namespace kor57

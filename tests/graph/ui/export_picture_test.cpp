@@ -1,0 +1,101 @@
+#include "graph/ui/export_picture_dialog.h"
+
+#include "graph/graph_marks.h"
+#include "graph/ui/graph_window.h"
+#include "support/scripted_user_dialogs.h"
+
+#include "chart/ui/custom_plot.h"
+#include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kor57 {
+namespace {
+
+class ExportPicture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        area.resize(1400, 900);
+        area.show();
+        GraphContext context;
+        context.dialogs = &dialogs;
+        context.paths = resolveProgramPaths(dir.filePath("data"), dir.path());
+        context.marks = &marks;
+        window = TfrmGraph::CreateGraphWindow(area, context, GraphRole::Other, "Leq");
+        ASSERT_TRUE(window->PrepareChart({1, 130, 30, 45000.5 + 5 / 86400.0, 45000.5, 5}));
+        for (int i = 0; i < 5; ++i) {
+            window->chart().setXDataII(0, i, 45000.5 + i / 86400.0);
+            window->chart().setYData(0, i, 60.0f + float(i));
+        }
+        window->RefreshGraphStatistics();
+    }
+    QString file(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir dir;
+    test::ScriptedUserDialogs dialogs;
+    MarkToolState marks;
+    QMdiArea area;
+    TfrmGraph* window = nullptr;
+};
+
+TEST_F(ExportPicture, PngAsksForItsSizeStartingFromTheChartOnScreen) {
+    const QSize onScreen = window->PESGraph1->plot()->size();
+    dialogs.saveNext(file("chart.png"));
+    QSize offered;
+    dialogs.execNext([&](QDialog& d) {
+        auto& ask = static_cast<PictureSizeDialog&>(d);
+        offered = ask.pictureSize();
+        ask.edtWidth->setValue(640);
+        ask.edtHeight->setValue(360);
+        return int(QDialog::Accepted);
+    });
+    EXPECT_TRUE(ExportGraphPicture(*window, dialogs, dir.path()));
+    EXPECT_EQ(offered, onScreen);
+    EXPECT_EQ(QImage(file("chart.png")).size(), QSize(640, 360));
+    EXPECT_TRUE(dialogs.scriptUsedUp());
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    // The chart on screen keeps its own size.
+    EXPECT_EQ(window->PESGraph1->plot()->size(), onScreen);
+}
+
+TEST_F(ExportPicture, TheFormatFollowsTheNameOrTheChosenFilter) {
+    struct Case {
+        const char* chosen;
+        const char* filter;
+        const char* written;
+        const char* magic;
+    };
+    const Case cases[] = {
+        {"drawing.SVG", "", "drawing.SVG", "<?xml"},
+        {"report", "PDF document (*.pdf)", "report.pdf", "%PDF-"},
+        {"sketch", "SVG drawing (*.svg)", "sketch.svg", "<?xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        dialogs.saveNext(file(c.chosen), QLatin1String(c.filter));
+        EXPECT_TRUE(ExportGraphPicture(*window, dialogs, dir.path()));
+        QFile written(file(c.written));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith(c.magic));
+    }
+    EXPECT_EQ(dialogs.texts(), QStringList());
+}
+
+TEST_F(ExportPicture, CancelWritesNothingAndAnUnknownKindIsSaid) {
+    dialogs.saveNext(QString());
+    EXPECT_FALSE(ExportGraphPicture(*window, dialogs, dir.path()));
+    dialogs.saveNext(file("size.png"));
+    dialogs.execNext([](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_FALSE(ExportGraphPicture(*window, dialogs, dir.path()));
+    EXPECT_FALSE(QFile::exists(file("size.png")));
+    dialogs.saveNext(file("chart.gif"));
+    EXPECT_FALSE(ExportGraphPicture(*window, dialogs, dir.path()));
+    EXPECT_EQ(dialogs.texts(), QStringList{"A picture is written as a .png, .svg or .pdf file."});
+}
+
+} // namespace
+} // namespace kor57
