@@ -2,6 +2,7 @@
 
 #include "files/grid_export.h"
 #include "files/save_graph.h"
+#include "files/ui/saving_progress.h"
 #include "files/ui/scope_dialog.h"
 #include "platform/user_dialogs.h"
 
@@ -12,11 +13,6 @@
 #include <climits>
 
 namespace kor57 {
-
-namespace {
-// The progress window repaints and looks at its Cancel button this often while writing.
-constexpr qint64 kProgressEveryMs = 50;
-} // namespace
 
 bool ExportGrid(const QAbstractItemModel& model, UserDialogs& dialogs, const QString& folder,
                 QWidget* parent) {
@@ -49,29 +45,10 @@ bool ExportGrid(const QAbstractItemModel& model, UserDialogs& dialogs, const QSt
         return false;
     }
 
-    TfrmScope progressWindow(parent);
-    progressWindow.setWindowTitle(QStringLiteral("Saving Progress"));
-    const qint64 total = std::max<qint64>(range->to - range->from + 1, 0);
-    progressWindow.showProgressControls(true, static_cast<int>(std::min<qint64>(total, INT_MAX)));
-    // Keeps the user's hands off the table until it is written, but lets Cancel act.
-    progressWindow.setWindowModality(Qt::ApplicationModal);
-    progressWindow.show();
-
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    GraphTextProgress progress;
-    progress.cancelRequested = progressWindow.cancelFlag();
-    progress.lineWritten = [&](qint64 rows) {
-        if (sinceRepaint.elapsed() < kProgressEveryMs && rows < total) {
-            return;
-        }
-        sinceRepaint.restart();
-        progressWindow.Progress1->setValue(static_cast<int>(std::min<qint64>(rows, INT_MAX)));
-        QCoreApplication::processEvents();
-    };
-    const GraphTextResult result =
-        WriteGridText(path, model, *range, GridSeparatorFor(path), progress);
-    progressWindow.hide();
+    const GraphTextResult result = WriteWithSavingProgress(
+        parent, range->to - range->from + 1, [&](const GraphTextProgress& progress) {
+            return WriteGridText(path, model, *range, GridSeparatorFor(path), progress);
+        });
 
     if (result.outcome == GraphTextOutcome::Failed) {
         dialogs.message(result.error);

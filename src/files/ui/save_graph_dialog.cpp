@@ -2,6 +2,7 @@
 
 #include "files/graph_file.h"
 #include "files/save_graph.h"
+#include "files/ui/saving_progress.h"
 #include "files/ui/scope_dialog.h"
 #include "platform/user_dialogs.h"
 
@@ -13,11 +14,6 @@
 #include <vector>
 
 namespace kor57 {
-
-namespace {
-// The progress window repaints and looks at its Cancel button this often while writing.
-constexpr qint64 kProgressEveryMs = 50;
-} // namespace
 
 GraphTextPoints GraphTextPointsOf(const ChartModel& chart) {
     GraphTextPoints points;
@@ -58,32 +54,10 @@ bool WriteGraphText(const ChartModel& chart, const QString& path, GraphTextSepar
     const std::vector<float> level0(live.level0.begin(), live.level0.end());
     const std::vector<float> level1(live.level1.begin(), live.level1.end());
 
-    // The progress window keeps the user's hands off the other windows until the file is
-    // written or cancelled, but lets its own Cancel button act.
-    TfrmScope progressWindow(parent);
-    progressWindow.setWindowTitle(QStringLiteral("Saving Progress"));
-    const qint64 total = std::max<qint64>(range->to - range->from + 1, 0);
-    progressWindow.showProgressControls(true, static_cast<int>(std::min<qint64>(total, INT_MAX)));
-    progressWindow.setWindowModality(Qt::ApplicationModal);
-    progressWindow.show();
-
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    GraphTextProgress progress;
-    progress.cancelRequested = progressWindow.cancelFlag();
-    progress.lineWritten = [&](qint64 lines) {
-        if (sinceRepaint.elapsed() < kProgressEveryMs && lines < total) {
-            return;
-        }
-        sinceRepaint.restart();
-        progressWindow.Progress1->setValue(static_cast<int>(std::min<qint64>(lines, INT_MAX)));
-        // Lets the Cancel button act between lines.
-        QCoreApplication::processEvents();
-    };
-    const GraphTextResult result =
-        kor57::WriteGraphText(path, {x, level0, level1}, *range, separator, progress);
-    // Hidden, not closed: closing a progress window only asks it to cancel.
-    progressWindow.hide();
+    const GraphTextResult result = WriteWithSavingProgress(
+        parent, range->to - range->from + 1, [&](const GraphTextProgress& progress) {
+            return kor57::WriteGraphText(path, {x, level0, level1}, *range, separator, progress);
+        });
 
     if (result.outcome == GraphTextOutcome::Failed) {
         dialogs.message(result.error);
