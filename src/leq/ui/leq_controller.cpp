@@ -15,7 +15,8 @@ LeqController::LeqController(MeterSession& session, QMdiArea& area, GraphContext
     : QObject(parent), session_(session), area_(area), context_(std::move(context)) {
     // Every graph window, wherever it is made, gets its "CAL Leq" here: each new MDI child is
     // looked at when it is first polished, and at every activation for good measure.
-    area_.viewport()->installEventFilter(this);
+    viewport_ = area_.viewport();
+    viewport_->installEventFilter(this);
     connect(&area_, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* sub) { watch(sub); });
     for (QMdiSubWindow* sub : area_.subWindowList()) {
@@ -24,7 +25,9 @@ LeqController::LeqController(MeterSession& session, QMdiArea& area, GraphContext
 }
 
 bool LeqController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_.viewport() && event->type() == QEvent::ChildPolished) {
+    // The viewport is compared by the pointer kept at the start: while the MDI area is being
+    // destroyed it must not be asked for anything.
+    if (watched == viewport_ && event->type() == QEvent::ChildPolished) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         watch(qobject_cast<QMdiSubWindow*>(child));
     }

@@ -48,6 +48,7 @@ private:
 
     MeterSession& session_;
     QMdiArea& area_;
+    QObject* viewport_ = nullptr;
     GraphContext context_;
     QPointer<TfrmLEQ> window_;
 };
