@@ -1,7 +1,7 @@
 #pragma once
 
-#include "live/ui/lcd_glyphs.h"
 #include "live/live_decoder.h"
+#include "live/ui/lcd_glyphs.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -48,8 +48,7 @@ void TfrmDateTime::setDateTime(const QDateTime& dateTime) {
 QDateTime TfrmDateTime::chosenDateTime() const {
     const QTime time = TimePicker->time();
     // Whole seconds: the meter's clock has no finer steps.
-    return QDateTime(DatePicker->date(), QTime(time.hour(), time.minute(), time.second()),
-                     Qt::UTC);
+    return QDateTime(DatePicker->date(), QTime(time.hour(), time.minute(), time.second()), Qt::UTC);
 }
 
 } // namespace kor57

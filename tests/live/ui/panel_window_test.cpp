@@ -1,5 +1,5 @@
-#include "live/ui/lcd_glyphs.h"
 #include "live/live_decoder.h"
+#include "live/ui/lcd_glyphs.h"
 #include "live/ui/panel_window.h"
 #include "platform/user_dialogs.h"
 

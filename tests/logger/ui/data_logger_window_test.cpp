@@ -5,8 +5,8 @@
 #include "files/ui/open_save_dialog.h"
 #include "logger/ui/data_logger_controller.h"
 #include "logger/ui/date_time_dialog.h"
-#include "simulator/simulated_meter.h"
 #include "platform/text_formats.h"
+#include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
 
 #include <QCoreApplication>
