@@ -33,11 +33,7 @@ DataLoggerController::DataLoggerController(MeterSession& session, QMdiArea& area
                                            std::function<GraphContext()> contextOf, QWidget* frame,
                                            QObject* parent)
     : QObject(parent), session_(session), area_(area), contextOf_(std::move(contextOf)),
-      frame_(frame), list_(session.state().dataLogger.DataSets) {}
-
-UserDialogs& DataLoggerController::dialogs() {
-    return *contextOf_().dialogs;
-}
+      dialogs_(*contextOf_().dialogs), frame_(frame), list_(session.state().dataLogger.DataSets) {}
 
 TfrmGraph* DataLoggerController::OpenDataLoggerWindow(DateTime from, DateTime to, int points) {
     if (TfrmGraph* existing = window()) {

@@ -53,12 +53,13 @@ public:
     void closed(TfrmGraph& window) override;
 
 private:
-    UserDialogs& dialogs();
+    UserDialogs& dialogs() { return dialogs_; }
     void listReloaded();
 
     MeterSession& session_;
     QMdiArea& area_;
     std::function<GraphContext()> contextOf_;
+    UserDialogs& dialogs_;
     QWidget* frame_;
     DataSetListModel list_;
     DataSetDisplay shown_;
