@@ -71,7 +71,10 @@ bool ListTableModel::hasSecondLevel() const {
 void ListTableModel::beginFill() {
     beginResetModel();
     text_.clear();
+    textSize_ = 0;
     rows_.clear();
+    timeReader_ = TableDateTimeReader();
+    levelReader_ = TableLevelReader(QLocale());
     published_ = 0;
     secondLevelHeader_ = false;
     endResetModel();
@@ -79,8 +82,19 @@ void ListTableModel::beginFill() {
 }
 
 void ListTableModel::reserve(qint64 characters, qint64 rows) {
-    text_.reserve(qsizetype(characters));
+    if (characters > text_.size()) {
+        text_.resize(qsizetype(characters)); // the characters beyond textSize_ are room only
+    }
     rows_.reserve(size_t(std::min<qint64>(rows, MaxRows)));
+}
+
+char16_t* ListTableModel::room(qsizetype characters) {
+    const qsizetype at = textSize_;
+    if (at + characters > text_.size()) {
+        text_.resize(std::max(at + characters, text_.size() + text_.size() / 2 + 4096));
+    }
+    textSize_ = at + characters;
+    return reinterpret_cast<char16_t*>(text_.data()) + at;
 }
 
 bool ListTableModel::appendLine(QStringView line, QChar separator) {
@@ -112,8 +126,9 @@ bool ListTableModel::appendLine(QStringView line, QChar separator) {
         row.begin[size_t(fields)] = quint8(begin);
         row.length[size_t(fields)] = quint8(size - begin);
     }
-    row.offset = text_.size();
-    text_.append(line);
+    row.offset = quint32(textSize_);
+    std::copy_n(line.utf16(), line.size(), room(line.size()));
+    readValues(row, timeReader_, levelReader_);
     rows_.push_back(row);
     return true;
 }
@@ -123,11 +138,10 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (size > MaxLineLength || qint64(rows_.size()) >= MaxRows) {
         return AsciiLine::NotAscii;
     }
-    const qsizetype offset = text_.size();
-    text_.resize(offset + size);
-    char16_t* to = reinterpret_cast<char16_t*>(text_.data()) + offset;
-    Row row;
-    row.offset = offset;
+    const qsizetype offset = textSize_;
+    char16_t* to = room(size);
+    Row& row = rows_.emplace_back();
+    row.offset = quint32(offset);
     const auto length = int(size);
     int fields = 0;
     int begin = 0;
@@ -144,15 +158,46 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
         }
     }
     if (any >= 0x80 || fields == 0) {
-        text_.resize(offset);
+        textSize_ = offset;
+        rows_.pop_back();
         return any >= 0x80 ? AsciiLine::NotAscii : AsciiLine::NoSeparator;
     }
     if (fields < FieldCount && begin < length) {
         row.begin[size_t(fields)] = quint8(begin);
         row.length[size_t(fields)] = quint8(length - begin);
     }
-    rows_.push_back(row);
+    readValues(row, timeReader_, levelReader_);
     return AsciiLine::Added;
+}
+
+void ListTableModel::readValues(Row& row, TableDateTimeReader& times,
+                                const TableLevelReader& levels) const {
+    row.readable = 0;
+    if (const std::optional<DateTime> x = times.read(field(row, 0), field(row, 1))) {
+        row.x = *x;
+        row.readable |= RowValues::Time;
+    }
+    if (const std::optional<float> level = levels.read(field(row, 2))) {
+        row.level[0] = *level;
+        row.readable |= RowValues::Level;
+    }
+    if (row.length[3] != 0) {
+        if (const std::optional<float> level = levels.read(field(row, 3))) {
+            row.level[1] = *level;
+            row.readable |= RowValues::SecondLevel;
+        }
+    }
+}
+
+ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& table, int row,
+                                                        TableDateTimeReader& times,
+                                                        const TableLevelReader& levels) {
+    if (row < 0 || size_t(row) >= table.rows_.size()) {
+        return {};
+    }
+    Row r = table.rows_[size_t(row)];
+    table.readValues(r, times, levels);
+    return {r.x, r.level, r.readable};
 }
 
 void ListTableModel::endFill() {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "files/table_cells.h"
+
 #include <QAbstractTableModel>
 #include <QIODevice>
 #include <QString>
 #include <QStringView>
 #include <array>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace kor57 {
@@ -47,10 +50,33 @@ public:
             column > FieldCount) {
             return {};
         }
-        const Row& r = rows_[size_t(row)];
-        const auto field = size_t(column - 1);
-        return QStringView(text_).sliced(r.offset + r.begin[field], r.length[field]);
+        return field(rows_[size_t(row)], column - 1);
     }
+    // What a graph of the table reads from a row: its time (the date and time cells) and its
+    // levels (columns 3 and 4). They are read as the row is added, with the number format of
+    // the locale that was current when the filling began, so that graphing a long list costs
+    // little more than building its points.
+    struct RowValues {
+        enum : quint8 { Time = 1, Level = 2, SecondLevel = 4 };
+        double x = 0.0;
+        std::array<float, 2> level{};
+        quint8 readable = 0; // which of the above could be read
+        bool has(quint8 what) const { return (readable & what) != 0; }
+    };
+    // The values of a row (counted from 0); nothing readable outside the table.
+    RowValues rowValues(int row) const {
+        if (row < 0 || size_t(row) >= rows_.size()) {
+            return {};
+        }
+        const Row& r = rows_[size_t(row)];
+        return {r.x, r.level, r.readable};
+    }
+    // The locale the values were read with.
+    const QLocale& valuesLocale() const { return levelReader_.locale(); }
+    // Reads the values of a row from its cells.
+    static RowValues ReadRowValues(const ListTableModel& table, int row, TableDateTimeReader& times,
+                                   const TableLevelReader& levels);
+
     // True when the first row has a fourth field (column 4): the file holds a second level.
     bool hasSecondLevel() const;
 
@@ -75,14 +101,35 @@ public:
     qint64 filledRows() const { return qint64(rows_.size()); }
 
 private:
+    // A row's place in text_ and its values, in one record so that a long list takes one
+    // allocation.
     struct Row {
-        qsizetype offset = 0; // in text_
+        double x = 0.0;
+        std::array<float, 2> level{};
+        quint32 offset = 0; // in text_
         std::array<quint8, FieldCount> begin{};
         std::array<quint8, FieldCount> length{};
+        quint8 readable = 0;
     };
+    // Every character of a full list has a 32-bit offset.
+    static_assert(MaxRows * MaxLineLength <= qint64(std::numeric_limits<quint32>::max()));
 
-    QString text_;
+    QStringView field(const Row& row, int index) const {
+        return QStringView(reinterpret_cast<const char16_t*>(text_.constData()) + row.offset +
+                               row.begin[size_t(index)],
+                           row.length[size_t(index)]);
+    }
+    // Reads the values of a row whose text is in text_.
+    void readValues(Row& row, TableDateTimeReader& times, const TableLevelReader& levels) const;
+
+    // Room for this many more characters at the end of the text; returns where they go.
+    char16_t* room(qsizetype characters);
+
+    QString text_; // the characters of the rows: the first textSize_, then room
+    qsizetype textSize_ = 0;
     std::vector<Row> rows_;
+    TableDateTimeReader timeReader_;
+    TableLevelReader levelReader_;
     int published_ = 0;
     bool secondLevelHeader_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "chart/chart_model.h"
 #include "files/list_table.h"
+#include "files/table_cells.h"
 #include "graph/chart_setup.h"
 
 #include <QLocale>
@@ -28,12 +29,6 @@ struct TableGraphPlan {
 // first row's date is empty (NoDataToGraphMessage) or when the first or the last row's date
 // and time cannot be read (the message names the text).
 std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QString* error = nullptr);
-
-// Reading the cells of a row. Blanks around a date, a time or a level are ignored (a .csv
-// field keeps the blank that followed the comma). The digits after the full stop of a time are
-// a whole number of milliseconds: "09:05:07.250" and "09:05:07.5" (5 ms) alike.
-std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time);
-std::optional<float> ReadTableLevel(QStringView level, const QLocale& locale = QLocale());
 
 // Lets a progress window follow the graphing and stop it; consulted after each row.
 struct TableGraphProgress {

@@ -349,6 +349,41 @@ TEST(TableGraph, RowsThatDoNotReadLeaveTheirSlotEmpty) {
     EXPECT_EQ(chart.yData(0, 3), 63.0f);
 }
 
+TEST(TableGraph, ALongListIsGraphedInTheNumberFormatCurrentWhenItIsGraphed) {
+    // The rows' times and levels are read once while the list is filled; a list filled in one
+    // number format and graphed in another is read again. "65.3" is no number in Germany
+    // (the full stop groups thousands) and is 65.3 in Switzerland; both write dates as 15.03.
+    const QByteArray text = "15.03.2009\t09:00:00.0\t65.3\r\n15.03.2009\t09:00:01.0\t66.1\r\n";
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale swiss(QLocale::German, QLocale::Switzerland);
+    ASSERT_EQ(german.decimalPoint(), u",");
+    ASSERT_EQ(swiss.decimalPoint(), u".");
+    struct Case {
+        QLocale filled;
+        QLocale graphed;
+        float level; // 9999: no level
+    };
+    const Case cases[] = {{german, german, 9999.0f},
+                          {german, swiss, 65.3f},
+                          {swiss, swiss, 65.3f},
+                          {swiss, german, 9999.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.filled.name() + QStringLiteral(" -> ") + c.graphed.name()).toStdString());
+        ListTableModel table;
+        {
+            const test::LocaleScope filling(c.filled);
+            tableOf(text, table);
+        }
+        const test::LocaleScope graphing(c.graphed);
+        ChartModel chart;
+        QString error;
+        ASSERT_TRUE(GraphListTable(table, chart, QString(), &error)) << error.toStdString();
+        const DateTime first = toDateTime(QDateTime(QDate(2009, 3, 15), QTime(9, 0)));
+        EXPECT_EQ(msOf(chart.xDataII(0, 0)), msOf(first));
+        EXPECT_EQ(chart.yData(0, 0), c.level);
+    }
+}
+
 TEST(TableGraph, CancelKeepsThePointsGraphedSoFar) {
     ListTableModel table;
     tableOf("3/15/2009\t09:00:00\t60.0\r\n3/15/2009\t09:00:01\t61.0\r\n"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/date_time.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace kor57 {
+
+// Reading the date, time and level cells of a list row as a graph needs them. Blanks around a
+// cell are ignored (a .csv field keeps the blank that followed the comma). The digits after
+// the full stop of a time are a whole number of milliseconds: "09:05:07.250" and
+// "09:05:07.5" (5 ms) alike.
+
+// Reads the rows' dates and times one after another. The rows of a list share few dates, so
+// the last date read is kept with its text.
+class TableDateTimeReader {
+public:
+    std::optional<DateTime> read(QStringView dateCell, QStringView timeCell);
+
+private:
+    QString dateText_;
+    double day_ = 0.0;
+    bool haveDate_ = false;
+};
+
+// Levels in the number format of a locale. Levels as this program writes them (optionally
+// signed, the locale's decimal separator) are read exactly as the general number reader reads
+// them, without its cost.
+class TableLevelReader {
+public:
+    explicit TableLevelReader(const QLocale& locale = QLocale());
+    std::optional<float> read(QStringView cell) const;
+    const QLocale& locale() const { return locale_; }
+
+private:
+    QLocale locale_;
+    char16_t decimalPoint_;
+};
+
+std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time);
+std::optional<float> ReadTableLevel(QStringView level, const QLocale& locale = QLocale());
+
+} // namespace kor57
