@@ -10,11 +10,11 @@
 #include "logger/data_set_list_model.h"
 #include "logger/image_files.h"
 #include "logger/memory_download.h"
+#include "platform/terminal.h"
 #include "session/device_factory.h"
 
 #include <QDir>
 #include <optional>
-#include <unistd.h>
 
 namespace kor57::cli {
 
@@ -190,8 +190,7 @@ int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         complain(err, "download", error);
         return ExitUsage;
     }
-    return downloadToFile(*device, clock, parsed->files.first(), isatty(fileno(err)) != 0, out,
-                          err);
+    return downloadToFile(*device, clock, parsed->files.first(), IsTerminal(err), out, err);
 }
 
 int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err) {

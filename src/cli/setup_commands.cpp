@@ -3,12 +3,12 @@
 #include "link/command_exchange.h"
 #include "link/command_packet.h"
 #include "logger/logger_setup.h"
+#include "platform/terminal.h"
 #include "session/device_factory.h"
 
 #include <QTextStream>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace kor57::cli {
 
@@ -226,7 +226,7 @@ int runErase(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (parsed && !parsed->words.isEmpty()) {
         error = QStringLiteral("erase takes no file or value");
     }
-    if (parsed && !parsed->yes && isatty(fileno(stdin)) == 0) {
+    if (parsed && !parsed->yes && !IsTerminal(stdin)) {
         error = QStringLiteral("not asking without a terminal: give --yes to erase");
     }
     if (!error.isEmpty()) {

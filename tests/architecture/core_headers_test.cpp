@@ -84,3 +84,30 @@ TEST(Layers, OnlyTheProgramReachesIntoTheFrame) {
     }
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join('\n').toStdString();
 }
+
+TEST(Portability, SystemCallsStayInThePlatformLayer) {
+    // The same sources build on Windows: POSIX and Linux headers belong to src/platform/ and
+    // to the hidapi backend only.
+    const QString srcDir = QStringLiteral(KOR57_SOURCE_DIR) + "/src";
+    static const QRegularExpression systemInclude(
+        R"(^\s*#\s*include\s*<(unistd\.h|fcntl\.h|signal\.h|csignal|pwd\.h|dlfcn\.h|termios\.h|)"
+        R"(poll\.h|pthread\.h|sys/[^>]+|linux/[^>]+)>)");
+    QStringList offenders;
+    QDirIterator it(srcDir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(srcDir.size() + 1);
+        if (relative.startsWith("platform/") || relative.startsWith("link/hid_meter_device")) {
+            continue;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << relative.toStdString();
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine());
+            if (systemInclude.match(line).hasMatch()) {
+                offenders << relative + ": " + line.trimmed();
+            }
+        }
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join('\n').toStdString();
+}
