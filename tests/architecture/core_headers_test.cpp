@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -60,54 +61,52 @@ TEST(CoreLayer, GuiIncludeIsRecognised) {
     EXPECT_EQ(guiIncludesIn(path).size(), 2);
 }
 
-TEST(Layers, OnlyTheProgramReachesIntoTheFrame) {
-    // The frame (app/) creates the windows and routes the commands; no subsystem and not the
-    // command-line tool depends on it.
+namespace {
+
+// The lines of the source files under src/ that match the pattern, each as "file: line", in
+// every file `skip` does not pass over (given the path relative to src/).
+QStringList sourceLinesMatching(const QRegularExpression& pattern,
+                                const std::function<bool(const QString&)>& skip) {
     const QString srcDir = QStringLiteral(KOR57_SOURCE_DIR) + "/src";
-    static const QRegularExpression appInclude(R"(^\s*#\s*include\s*"app/)");
-    QStringList offenders;
+    QStringList found;
     QDirIterator it(srcDir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = path.mid(srcDir.size() + 1);
-        if (relative.startsWith("app/")) {
+        if (skip(relative)) {
             continue;
         }
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << relative.toStdString();
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << relative.toStdString();
         while (!file.atEnd()) {
             const QString line = QString::fromUtf8(file.readLine());
-            if (appInclude.match(line).hasMatch()) {
-                offenders << relative + ": " + line.trimmed();
+            if (pattern.match(line).hasMatch()) {
+                found << relative + ": " + line.trimmed();
             }
         }
     }
+    return found;
+}
+
+} // namespace
+
+TEST(Layers, OnlyTheProgramReachesIntoTheFrame) {
+    // The frame (app/) creates the windows and routes the commands; no subsystem and not the
+    // command-line tool depends on it.
+    static const QRegularExpression appInclude(R"(^\s*#\s*include\s*"app/)");
+    const QStringList offenders = sourceLinesMatching(
+        appInclude, [](const QString& relative) { return relative.startsWith("app/"); });
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join('\n').toStdString();
 }
 
 TEST(Portability, SystemCallsStayInThePlatformLayer) {
     // The same sources build on Windows: POSIX and Linux headers belong to src/platform/ and
     // to the hidapi backend only.
-    const QString srcDir = QStringLiteral(KOR57_SOURCE_DIR) + "/src";
     static const QRegularExpression systemInclude(
         R"(^\s*#\s*include\s*<(unistd\.h|fcntl\.h|signal\.h|csignal|pwd\.h|dlfcn\.h|termios\.h|)"
         R"(poll\.h|pthread\.h|sys/[^>]+|linux/[^>]+)>)");
-    QStringList offenders;
-    QDirIterator it(srcDir, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(srcDir.size() + 1);
-        if (relative.startsWith("platform/") || relative.startsWith("link/hid_meter_device")) {
-            continue;
-        }
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << relative.toStdString();
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine());
-            if (systemInclude.match(line).hasMatch()) {
-                offenders << relative + ": " + line.trimmed();
-            }
-        }
-    }
+    const QStringList offenders = sourceLinesMatching(systemInclude, [](const QString& relative) {
+        return relative.startsWith("platform/") || relative.startsWith("link/hid_meter_device");
+    });
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join('\n').toStdString();
 }
