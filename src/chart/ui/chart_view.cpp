@@ -17,6 +17,36 @@ namespace kor57 {
 
 namespace {
 
+// Date-time ticks whose labels show the time they stand at. The labels show whole seconds, so
+// the steps between whole seconds and a minute are whole seconds too (the stock ticker's 2.5 s
+// step would label every other tick half a second early); below a second the labels show the
+// milliseconds.
+class ChartDateTicker : public QCPAxisTickerDateTime {
+public:
+    // The label format: the time of day on the first line ("hh:mm:ss"), the date below.
+    void setLabelFormat(const QString& timeOfDay, const QString& date) {
+        timeOfDay_ = timeOfDay;
+        date_ = date;
+        setDateTimeFormat(timeOfDay_ + u'\n' + date_);
+    }
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        double step = QCPAxisTickerDateTime::getTickStep(range);
+        if (step > 1.0 && step < 60.0 && step != std::floor(step)) {
+            step = std::floor(step);
+        }
+        const bool subSecond = step < 1.0;
+        setDateTimeFormat((subSecond ? timeOfDay_ + QStringLiteral(".zzz") : timeOfDay_) + u'\n' +
+                          date_);
+        return step;
+    }
+
+private:
+    QString timeOfDay_ = QStringLiteral("hh:mm:ss");
+    QString date_;
+};
+
 // QCustomPlot keeps the height of a hidden element's row, so a blank title leaves its cell: an
 // empty cell takes no height and the plot gets the space.
 void showTitleRow(QCPLayoutGrid* layout, int row, QCPTextElement* title, bool shown) {
@@ -98,7 +128,7 @@ ChartView::ChartView(QWidget* parent) : QWidget(parent) {
     plot_->plotLayout()->addElement(0, 0, mainTitle_);
     plot_->plotLayout()->addElement(1, 0, subTitle_);
 
-    auto dateTicker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    auto dateTicker = QSharedPointer<ChartDateTicker>::create();
     dateTicker->setTimeZone(QTimeZone::utc());
     dateTicker_ = dateTicker;
     numberTicker_ = QSharedPointer<QCPAxisTicker>::create();
@@ -220,9 +250,9 @@ void ChartView::applyAppearance() {
         a.axis->grid()->setVisible(m.gridStyle != GridStyle::None);
     }
     if (m.dateTimeMode == DateTimeMode::DateTime) {
-        auto* ticker = static_cast<QCPAxisTickerDateTime*>(dateTicker_.data());
-        ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss\n") +
-                                  QLocale().dateFormat(QLocale::ShortFormat));
+        auto* ticker = static_cast<ChartDateTicker*>(dateTicker_.data());
+        ticker->setLabelFormat(QStringLiteral("hh:mm:ss"),
+                               QLocale().dateFormat(QLocale::ShortFormat));
         plot_->xAxis->setTicker(dateTicker_);
     } else {
         plot_->xAxis->setTicker(numberTicker_);

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -184,6 +185,31 @@ TEST_F(ChartViewTest, AZoomedChartScrollsWithinTheWholeGraph) {
     EXPECT_TRUE(view.undoZoom());
     EXPECT_DOUBLE_EQ(view.visibleMinX(), minX);
     EXPECT_DOUBLE_EQ(view.visibleMaxX(), maxX);
+}
+
+TEST_F(ChartViewTest, DateTimeTickLabelsShowTheTimeTheyStandAt) {
+    // Visible spans from under a second to an hour: every label's time of day is its tick's,
+    // to the second, or to the millisecond where the steps are shorter than a second.
+    const double start = view.plot()->xAxis->range().lower;
+    for (const double span : {0.4, 1.3, 4.0, 9.0, 21.0, 47.0, 130.0, 900.0, 3600.0}) {
+        SCOPED_TRACE(span);
+        view.plot()->xAxis->setRange(start + 0.25, start + 0.25 + span);
+        view.plot()->replot();
+        const QVector<double> ticks = view.plot()->xAxis->tickVector();
+        const QVector<QString> labels = view.plot()->xAxis->tickVectorLabels();
+        ASSERT_GE(ticks.size(), 2);
+        ASSERT_EQ(ticks.size(), labels.size());
+        for (int i = 0; i < ticks.size(); ++i) {
+            const qint64 ms = std::llround(ticks[i] * 1000.0);
+            const QString timeOfDay = labels[i].section(u'\n', 0, 0);
+            const bool withMs = timeOfDay.contains(u'.');
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
+            EXPECT_EQ(timeOfDay, at.toString(withMs ? "hh:mm:ss.zzz" : "hh:mm:ss"));
+            if (!withMs) {
+                EXPECT_EQ(ms % 1000, 0) << timeOfDay.toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(ChartViewTest, NullAndUnwrittenSlotsAreGaps) {
