@@ -723,7 +723,7 @@ void TfrmMain::About1Click() {
 // --- LEQ and tables ------------------------------------------------------------------------
 
 void TfrmMain::LEQ1Click() {
-    windows_.leq = leq_->LEQ1Click();
+    leq_->LEQ1Click();
 }
 
 void TfrmMain::btnOutputToGraphClick() {

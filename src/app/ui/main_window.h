@@ -53,8 +53,7 @@ public:
 
     // The single-instance child windows; each clears itself when its window is destroyed.
     struct ChildWindows {
-        QPointer<QWidget> panel; // the control panel
-        QPointer<QWidget> leq;   // the LEQ measurement
+        QPointer<QWidget> panel; // the control panel (the LEQ window is its controller's)
         QPointer<TfrmAbout> about;
     };
     ChildWindows& windows() { return windows_; }

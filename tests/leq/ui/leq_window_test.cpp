@@ -35,7 +35,7 @@ protected:
 
     TfrmLEQ* openLeq() {
         frame->LEQ1Click();
-        return qobject_cast<TfrmLEQ*>(frame->windows().leq.data());
+        return frame->leqController().window();
     }
     // Ticks of the LEQ timer, 40 ms apart, while the run goes on (at most `limit`).
     int runToEnd(TfrmLEQ& leq, int limit = 1000) {
@@ -115,7 +115,7 @@ TEST_F(LeqWindowTest, TheLeqCommandOpensOneWindowWithItsTableAndFields) {
     leq->cmbTimeSelect->setCurrentIndex(4);
     leq->subWindow()->close();
     settle();
-    EXPECT_FALSE(frame->windows().leq);
+    EXPECT_FALSE(frame->leqController().window());
     TfrmLEQ* again = openLeq();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->cmbTimeSelect->currentText(), "10 sec");
@@ -216,7 +216,7 @@ TEST_F(LeqWindowTest, StartRowsGraphAndCalLeq) {
     leq->subWindow()->close();
     settle();
     EXPECT_TRUE(graphsCaptioned("Leq").isEmpty());
-    EXPECT_FALSE(frame->windows().leq);
+    EXPECT_FALSE(frame->leqController().window());
 }
 
 TEST_F(LeqWindowTest, CalLeqOnAGraphWithoutLevelsSaysSoAndOpensNothing) {
