@@ -1,9 +1,11 @@
 #include "files/table_graph.h"
 
+#include "files/graph_file.h"
 #include "files/graph_text_format.h"
 #include "platform/date_time.h"
 #include "platform/text_formats.h"
 
+#include <QDir>
 #include <algorithm>
 #include <cmath>
 
@@ -99,6 +101,31 @@ bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QStrin
     }
     FillTableGraph(table, chart);
     return true;
+}
+
+bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart, QString* error) {
+    switch (kind) {
+    case GraphFileKind::GraphFile:
+        return ReadChartFile(path, chart, error);
+    case GraphFileKind::TabText:
+    case GraphFileKind::CommaText:
+        break;
+    case GraphFileKind::Unknown:
+        if (error != nullptr) {
+            *error = QStringLiteral("\"%1\" is not a graph file (.ghf) or a text file (.txt, .csv)")
+                         .arg(QDir::toNativeSeparators(path));
+        }
+        return false;
+    }
+    ListTableModel table;
+    const ListReadResult read = ReadListFile(path, table);
+    if (read.outcome != ListReadOutcome::Complete) {
+        if (error != nullptr) {
+            *error = read.message;
+        }
+        return false;
+    }
+    return GraphListTable(table, chart, QString(), error);
 }
 
 } // namespace kor57

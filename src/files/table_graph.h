@@ -2,6 +2,7 @@
 
 #include "chart/chart_model.h"
 #include "files/list_table.h"
+#include "files/save_graph.h"
 #include "files/table_cells.h"
 #include "graph/chart_setup.h"
 
@@ -47,5 +48,12 @@ bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
 // templatePath when it exists), points. False with the text to show in *error.
 bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QString& templatePath,
                     QString* error = nullptr);
+
+// The graph a file holds, by its kind: a graph file (.ghf) read whole, or a text file (.txt,
+// .csv) read as a list and graphed with the default look (no chart template), so that scripts
+// get the same result everywhere. False with the message for the user in *error; a list that
+// could not be read to its end is refused, so a cut file is not taken for a whole one.
+bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart,
+                     QString* error = nullptr);
 
 } // namespace kor57

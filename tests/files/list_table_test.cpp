@@ -471,6 +471,54 @@ TEST(TableGraph, AGraphSavedAsTextGraphsBackWithTheSameTimesAndLevels) {
     }
 }
 
+TEST(TableGraph, AnyGraphFileIsReadByItsKind) {
+    // What the command line reads: a graph file whole, a text file through the list.
+    QTemporaryDir dir;
+    const ChartModel saved = sampleChart(2, 12);
+    GraphTextPoints points{saved.subsetX(0), saved.subsetY(0), saved.subsetY(1)};
+    const QString txt = dir.filePath("two.txt");
+    const QString csv = dir.filePath("two.csv");
+    ASSERT_EQ(WriteGraphText(txt, points, {1, 12}, GraphTextSeparator::Tab).outcome,
+              GraphTextOutcome::Complete);
+    ASSERT_EQ(WriteGraphText(csv, points, {1, 12}, GraphTextSeparator::Comma).outcome,
+              GraphTextOutcome::Complete);
+    const QString cut = dir.filePath("cut.txt");
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fileBytes(txt).left(200) + QByteArray(300, 'x') + "\r\n");
+    }
+    struct Case {
+        QString path;
+        GraphFileKind kind;
+        bool read;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {txt, GraphFileKind::TabText, true, ""},
+        {csv, GraphFileKind::CommaText, true, ""},
+        {cut, GraphFileKind::TabText, false, "stopped at line"},
+        {dir.filePath("missing.txt"), GraphFileKind::TabText, false, "missing.txt"},
+        {dir.filePath("missing.ghf"), GraphFileKind::GraphFile, false, "missing.ghf"},
+        {txt, GraphFileKind::Unknown, false, "is not a graph file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ChartModel chart;
+        QString error;
+        ASSERT_EQ(ReadGraphOfFile(c.path, c.kind, chart, &error), c.read);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.errorPart))) << error.toStdString();
+        if (c.read) {
+            ASSERT_EQ(chart.subsets(), 2);
+            ASSERT_EQ(chart.points(), 12);
+            for (int i = 0; i < 12; ++i) {
+                EXPECT_EQ(msOf(chart.xDataII(1, i)), msOf(saved.xDataII(1, i)));
+                EXPECT_EQ(chart.yData(1, i), saved.yData(1, i));
+            }
+        }
+    }
+}
+
 // --- table export ------------------------------------------------------------------------------
 
 TEST(GridExport, WritesEveryFieldColumnFollowedByASeparator) {
