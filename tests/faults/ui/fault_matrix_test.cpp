@@ -6,6 +6,7 @@
 #include "app/ui/main_window.h"
 #include "faults/fault_matrix.h"
 #include "files/ui/open_save_dialog.h"
+#include "files/ui/scope_dialog.h"
 #include "leq/ui/leq_controller.h"
 #include "leq/ui/leq_window.h"
 #include "logger/ui/data_logger_controller.h"
@@ -14,6 +15,7 @@
 #include "platform/date_time.h"
 #include "support/scripted_user_dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
@@ -191,7 +193,10 @@ protected:
     }
     // The meter is back with the live polling: the lease is gone, the main timer runs, the
     // commands that need the meter are enabled again, and the next tick reaches the meter.
+    // Nothing of the operation is left: no progress window, no hourglass.
     void expectPollingResumed() {
+        EXPECT_TRUE(frame->findChildren<TfrmScope*>().isEmpty()) << "a progress window is left";
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the hourglass is left";
         EXPECT_FALSE(frame->session().meterLeased());
         EXPECT_TRUE(frame->MainTimer->isActive());
         EXPECT_TRUE(frame->LoadData1->isEnabled());
