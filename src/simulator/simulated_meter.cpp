@@ -130,9 +130,27 @@ int SimulatedMeter::getSerialNumber(int /*index*/, std::span<char> buffer) {
     return 0;
 }
 
+SimulatedMeter::StepFault SimulatedMeter::takeStep() {
+    const qint64 step = ++steps_;
+    const StepFaults& faults = options_.stepFaults;
+    if (faults.unplug > 0 && step >= faults.unplug) {
+        close(); // the device went with the meter
+        return StepFault::Fails;
+    }
+    if (step == faults.fail) {
+        return StepFault::Fails;
+    }
+    if (step == faults.badReply) {
+        return StepFault::BadReply;
+    }
+    return StepFault::None;
+}
+
 int SimulatedMeter::open(quint16 vendorId, quint16 productId) {
     close();
-    if (options_.unplugged || vendorId != MeterVendorId || productId != MeterProductId) {
+    const StepFault fault = takeStep();
+    if (fault == StepFault::Fails || options_.unplugged || vendorId != MeterVendorId ||
+        productId != MeterProductId) {
         return 1;
     }
     open_ = true;
@@ -152,23 +170,30 @@ bool SimulatedMeter::readFails() {
 }
 
 int SimulatedMeter::read(std::span<quint8> buffer) {
+    const StepFault fault = takeStep();
     if (!open_) {
         return 1;
     }
     std::optional<ReplyBuffer>& source = pendingReply_ ? pendingReply_ : staleReply_;
-    if (!source || readFails()) {
+    if (!source || readFails() || fault == StepFault::Fails) {
         source.reset();
         clock_.sleepMs(readTimeoutMs_); // nothing arrives before the time-out
         return 1;
     }
-    const std::size_t count = std::min(buffer.size(), source->bytes.size());
-    std::copy_n(source->bytes.begin(), count, buffer.begin());
+    ReplyBuffer reply = *source;
     source.reset();
+    if (fault == StepFault::BadReply) {
+        for (const int position : {0, 1, BlockLength - 1}) {
+            reply.bytes[static_cast<std::size_t>(position)] ^= 0xFF;
+        }
+    }
+    const std::size_t count = std::min(buffer.size(), reply.bytes.size());
+    std::copy_n(reply.bytes.begin(), count, buffer.begin());
     return 0;
 }
 
 int SimulatedMeter::setTimeouts(int readMs, int /*writeMs*/) {
-    if (!open_ || readMs < 0) {
+    if (takeStep() == StepFault::Fails || !open_ || readMs < 0) {
         return 1;
     }
     readTimeoutMs_ = readMs;
@@ -176,7 +201,8 @@ int SimulatedMeter::setTimeouts(int readMs, int /*writeMs*/) {
 }
 
 int SimulatedMeter::writeCommand(std::span<const quint8> command) {
-    if (!open_ || command.size() != static_cast<std::size_t>(CommandLength)) {
+    if (takeStep() == StepFault::Fails || !open_ ||
+        command.size() != static_cast<std::size_t>(CommandLength)) {
         return 1;
     }
     CommandPacket packet;
@@ -196,7 +222,8 @@ int SimulatedMeter::writeCommand(std::span<const quint8> command) {
 }
 
 int SimulatedMeter::writeData(std::span<const quint8> block) {
-    if (!open_ || block.size() != static_cast<std::size_t>(BlockLength)) {
+    if (takeStep() == StepFault::Fails || !open_ ||
+        block.size() != static_cast<std::size_t>(BlockLength)) {
         return 1;
     }
     takeClockBlock(block);

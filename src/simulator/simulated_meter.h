@@ -48,6 +48,11 @@ struct SimulatedMeterState {
 //
 // Replies are made when a command is written and delivered by the next read; a read with no
 // answer waits for the read time-out (on the clock) and fails.
+//
+// Every call of open, setTimeouts, writeCommand, writeData and read is a step, counted from the
+// meter's start; the step faults (StepFaults) make a chosen step fail, damage the reply a chosen
+// read gets, or unplug the meter at a chosen step, so that a test can fail each step of an
+// operation in turn.
 class SimulatedMeter final : public MeterDevice {
 public:
     explicit SimulatedMeter(Clock& clock, SimulatorOptions options = {});
@@ -69,6 +74,13 @@ public:
     static constexpr quint8 FirmwareVersion = 105;
     bool isOpen() const { return open_; }
 
+    // The steps taken so far: a test notes it before an operation and names the operation's
+    // steps by their number from there.
+    qint64 steps() const { return steps_; }
+    // Sets the step faults anew (step numbers as steps() counts them). StepFaults{} plugs an
+    // unplugged meter back in.
+    void setStepFaults(const StepFaults& faults) { options_.stepFaults = faults; }
+
     // The level the meter shows now with its weighting and response, in tenths of a dB,
     // before the range limits.
     int measuredTenths();
@@ -89,6 +101,9 @@ private:
     DateTime meterNow() const;
     int currentTenths() const;
     bool readFails();
+    // Counts one step and tells what the step faults make of it.
+    enum class StepFault { None, Fails, BadReply };
+    StepFault takeStep();
     // The set-up commands (simulated_meter_setup.cpp).
     void handleSetupCommand(const CommandPacket& packet);
     void takeClockBlock(std::span<const quint8> block);
@@ -107,6 +122,7 @@ private:
     std::optional<ReplyBuffer> pendingReply_; // the answer to the last command written
     std::optional<ReplyBuffer> staleReply_;   // an earlier answer nobody read
     qint64 readCount_ = 0;
+    qint64 steps_ = 0;
     qint64 liveReplyCount_ = 0; // live replies made, for the clock fault
 
     bool started_ = false;

@@ -34,6 +34,19 @@ bool applyClockFaultOption(SimulatorOptions& options, const QString& value, QStr
     return true;
 }
 
+// A step fault: fail-step=N, bad-reply=N or unplug-at=N.
+bool applyStepFaultOption(qint64& step, const QString& name, const QString& value, QString* error) {
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok || n < 1) {
+        return fail(error, QStringLiteral("simulator option '%1' needs a step number of 1 or "
+                                          "more, for example %1=12")
+                               .arg(name));
+    }
+    step = n;
+    return true;
+}
+
 bool applyOption(SimulatorOptions& options, const QString& option, QString* error) {
     const qsizetype equals = option.indexOf(u'=');
     const QString name = equals < 0 ? option : option.left(equals);
@@ -118,6 +131,15 @@ bool applyOption(SimulatorOptions& options, const QString& option, QString* erro
     if (name == u"bad-clock") {
         return applyClockFaultOption(options, value, error);
     }
+    if (name == u"fail-step") {
+        return applyStepFaultOption(options.stepFaults.fail, name, value, error);
+    }
+    if (name == u"bad-reply") {
+        return applyStepFaultOption(options.stepFaults.badReply, name, value, error);
+    }
+    if (name == u"unplug-at") {
+        return applyStepFaultOption(options.stepFaults.unplug, name, value, error);
+    }
     if (name == u"fail-every") {
         bool ok = false;
         const int k = value.toInt(&ok);
@@ -198,6 +220,14 @@ QString simulatorOptionsHelp() {
         "                      their command, and not carried out\n"
         "    bad-clock=K       every K-th live reading carries a meter clock that does not\n"
         "                      decode (0x1A in its minutes)\n"
+        "    fail-step=N       the N-th step fails: an open, time-out setting or write returns\n"
+        "                      an error, a read gets no reply. A step is one open, time-out\n"
+        "                      setting, command or data write, or read, counted from 1 from\n"
+        "                      the start\n"
+        "    bad-reply=N       when the N-th step is a read, its reply arrives damaged (bytes\n"
+        "                      0, 1 and 31 changed: no echo of the command, no block frame)\n"
+        "    unplug-at=N       the meter is unplugged at the N-th step: it and everything after\n"
+        "                      it fails\n"
         "  Example: --simulate=fail-random=0.3,seed=7\n"
         "  In a memory download the meter answers each next-block command with the next 32\n"
         "  bytes of its 128 KiB memory, and past the memory's end with blocks of zeros.\n"

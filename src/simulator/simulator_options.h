@@ -6,6 +6,24 @@
 
 namespace kor57 {
 
+// Faults at single steps of the traffic with the meter, so that every step of an operation can
+// be made to fail in turn. A step is one call of open, setTimeouts, writeCommand, writeData or
+// read (close, flushInput and getSerialNumber are not steps); steps are counted from 1 from the
+// meter's start, and SimulatedMeter::steps() tells how many have been taken. 0 = never.
+struct StepFaults {
+    // That step fails: an open, a time-out setting or a write returns an error and nothing
+    // reaches the meter; a read gets no reply before its time-out (the answer is lost).
+    qint64 fail = 0;
+    // When that step is a read, its reply arrives damaged: bytes 0, 1 and 31 are changed, so
+    // that it neither echoes its command nor carries the frame of a memory block.
+    qint64 badReply = 0;
+    // The meter is unplugged at that step: the device closes, that step and every later one
+    // fails at once, and every open fails, until the faults are set anew.
+    qint64 unplug = 0;
+
+    friend bool operator==(const StepFaults&, const StepFaults&) = default;
+};
+
 // How the simulated meter behaves: its identity and the faults it shows.
 struct SimulatorOptions {
     bool unplugged = false;       // no meter on the bus: every open fails
@@ -28,6 +46,8 @@ struct SimulatorOptions {
     // Clock fault: every k-th live reply carries 0x1A, which is no BCD number, in its minutes
     // byte (0 = never).
     int badClockEvery = 0;
+    // Faults at single steps of the traffic.
+    StepFaults stepFaults{};
 };
 
 // Parses the text after "--simulate=": options separated by commas (see simulatorOptionsHelp).

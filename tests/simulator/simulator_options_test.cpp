@@ -23,6 +23,10 @@ TEST(SimulatorOptionsTest, ParsesEachOption) {
     EXPECT_EQ(options->failAtBlock, 3);
     EXPECT_TRUE(options->badFirstBlock);
     EXPECT_EQ(options->failWriteCode, 'q');
+
+    const auto steps = parseSimulatorOptions("fail-step=7,bad-reply=12,unplug-at=40");
+    ASSERT_TRUE(steps);
+    EXPECT_EQ(steps->stepFaults, (StepFaults{.fail = 7, .badReply = 12, .unplug = 40}));
 }
 
 TEST(SimulatorOptionsTest, EmptyTextGivesAPlainMeter) {
@@ -38,6 +42,7 @@ TEST(SimulatorOptionsTest, EmptyTextGivesAPlainMeter) {
     EXPECT_EQ(options->failAtBlock, 0);
     EXPECT_FALSE(options->badFirstBlock);
     EXPECT_EQ(options->failWriteCode, -1);
+    EXPECT_EQ(options->stepFaults, StepFaults{});
     EXPECT_EQ(parseSimulatorOptions("logger=demo")->demoSets, true);
 }
 
@@ -64,6 +69,10 @@ TEST(SimulatorOptionsTest, BadOptionsAreRefusedWithTheirName) {
         {"bad-first-block=1", "bad-first-block"},
         {"fail-write=", "fail-write"},
         {"fail-write=pq", "fail-write"},
+        {"fail-step=0", "fail-step"},
+        {"fail-step", "fail-step"},
+        {"bad-reply=x", "bad-reply"},
+        {"unplug-at=-2", "unplug-at"},
     };
     for (const auto& [text, named] : cases) {
         SCOPED_TRACE(text.toStdString());
@@ -76,9 +85,10 @@ TEST(SimulatorOptionsTest, BadOptionsAreRefusedWithTheirName) {
 TEST(SimulatorOptionsTest, HelpListsEveryOption) {
     const QString help = simulatorOptionsHelp();
     for (const char* name :
-         {"--simulate", "unplugged", "model=", "serial=", "fail-every=", "fail-random=", "seed=",
-          "corrupt-framing", "memory-full", "logger=empty",
-          "interval=", "fail-at-block=", "bad-first-block", "fail-write="}) {
+         {"--simulate", "unplugged",
+          "model=", "serial=", "fail-every=", "fail-random=", "seed=", "corrupt-framing",
+          "memory-full", "logger=empty", "interval=", "fail-at-block=", "bad-first-block",
+          "fail-write=", "bad-echo", "bad-clock=", "fail-step=", "bad-reply=", "unplug-at="}) {
         EXPECT_TRUE(help.contains(QLatin1String(name))) << name;
     }
 }
