@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -42,6 +45,18 @@ class QtDurableAppendFile final : public DurableAppendFile {
 public:
     explicit QtDurableAppendFile(const QString& path) : file_(path) {}
 
+    ~QtDurableAppendFile() override {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        // A sync asked for is carried out before the thread ends and the file closes.
+        if (syncer_.joinable()) {
+            syncer_.join();
+        }
+    }
+
     bool open(QString* error) {
         // Unbuffered: every append goes to the operating system at once, so that a crash of
         // the program loses nothing that was appended.
@@ -51,6 +66,7 @@ public:
             }
             return false;
         }
+        fd_ = file_.handle();
         return true;
     }
 
@@ -64,18 +80,64 @@ public:
     }
 
     bool sync() override {
-        if (!syncDescriptor(file_.handle())) {
+        if (!syncDescriptor(fd_)) {
             error_ = systemError();
             return false;
         }
         return true;
     }
 
+    bool syncSoon() override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (syncFailed_) {
+            error_ = syncError_;
+            return false;
+        }
+        syncWanted_ = true;
+        if (!syncer_.joinable()) {
+            syncer_ = std::thread([this] { runSyncs(); });
+        }
+        lock.unlock();
+        wake_.notify_one();
+        return true;
+    }
+
     QString errorString() const override { return error_; }
 
 private:
+    // The thread of the background syncs: one sync for every wish, however many came while
+    // the last one ran.
+    void runSyncs() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return syncWanted_ || stopping_; });
+            if (syncWanted_) {
+                syncWanted_ = false;
+                lock.unlock();
+                const bool synced = syncDescriptor(fd_);
+                const QString error = synced ? QString() : systemError();
+                lock.lock();
+                if (!synced) {
+                    syncFailed_ = true;
+                    syncError_ = error;
+                }
+                continue;
+            }
+            return; // stopping, nothing left to sync
+        }
+    }
+
     QFile file_;
+    int fd_ = -1;
     QString error_;
+    // Shared with the sync thread.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool syncWanted_ = false;
+    bool stopping_ = false;
+    bool syncFailed_ = false;
+    QString syncError_;
+    std::thread syncer_;
 };
 
 } // namespace

@@ -11,12 +11,18 @@ namespace kor57 {
 // what was synced survives a crash of the program, of the system, or a power cut.
 class DurableAppendFile {
 public:
+    // Waits for a sync still running in the background.
     virtual ~DurableAppendFile() = default;
     // Hands the bytes to the operating system: from then on they survive a crash of the
     // program, though not yet a power cut. False when they could not all be written.
     virtual bool append(QByteArrayView bytes) = 0;
-    // Forces everything appended so far onto the disk (fsync). False when the disk refused.
+    // Forces everything appended so far onto the disk (fsync) and waits for it. False when the
+    // disk refused.
     virtual bool sync() = 0;
+    // Forces everything appended so far onto the disk without waiting: the sync runs on a
+    // thread of the file's own, so that a slow disk does not hold up the caller. False when an
+    // earlier sync in the background failed (errorString() says why); then nothing is tried.
+    virtual bool syncSoon() = 0;
     // What went wrong last, for a message.
     virtual QString errorString() const = 0;
 };

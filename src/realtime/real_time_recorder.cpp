@@ -314,8 +314,7 @@ RealTimeSampleResult RealTimeRecorder::AppendRealTimeSample(int reading) {
     result.dataNoText = QString::number(sampleCount_);
     // The journal holds the slots the chart holds (a recording of 0 slots writes into none).
     if (journal_ != nullptr && n < chart_->points()) {
-        journal_->append({now, level});
-        if (!journal_->flushIfDue(clock_.tickMs())) {
+        if (!journal_->append({now, level}) || !journal_->flushIfDue(clock_.tickMs())) {
             result.journalMessage = journalFailure();
         }
     }

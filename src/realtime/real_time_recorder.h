@@ -159,9 +159,9 @@ public:
     // from the start of the recording until its data are saved, cleared or given up: Stop
     // keeps it, since the stopped recording exists nowhere else until it is saved.
     QString journalPath() const;
-    // Forces the samples the journal keeps onto the disk; the session calls it every second,
-    // so that no sample waits longer, also when the polls stop. Returns the message to show
-    // when the journal failed just now, empty otherwise.
+    // Forces the samples written to the journal onto the disk; the session calls it every
+    // second, so that no sample waits longer, also when the polls stop. Returns the message to
+    // show when the journal failed just now, empty otherwise.
     QString FlushJournal();
     // The real-time graph was saved to a file. A stopped recording is then kept by the file and
     // its journal goes; a running one keeps its journal, since its later samples are only

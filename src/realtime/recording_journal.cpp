@@ -261,12 +261,17 @@ bool RecordingJournal::create(const QString& folder, const RecordingJournalHeade
     return true;
 }
 
-void RecordingJournal::append(const JournalSample& sample) {
+bool RecordingJournal::append(const JournalSample& sample) {
     if (file_ == nullptr) {
-        return;
+        return false;
     }
-    pending_.append(EncodeJournalRecord(slots_, sample));
+    if (!file_->append(EncodeJournalRecord(slots_, sample))) {
+        fail(file_->errorString());
+        return false;
+    }
     ++slots_;
+    unflushed_ = true;
+    return true;
 }
 
 bool RecordingJournal::flush(qint64 tickMs) {
@@ -274,19 +279,19 @@ bool RecordingJournal::flush(qint64 tickMs) {
         return !failed_;
     }
     lastFlushMs_ = tickMs;
-    if (pending_.isEmpty()) {
+    if (!unflushed_) {
         return true;
     }
-    if (!file_->append(pending_) || !file_->sync()) {
+    if (!file_->syncSoon()) {
         fail(file_->errorString());
         return false;
     }
-    pending_.clear();
+    unflushed_ = false;
     return true;
 }
 
 bool RecordingJournal::flushIfDue(qint64 tickMs) {
-    if (pending_.isEmpty() || tickMs - lastFlushMs_ < FlushIntervalMs) {
+    if (!unflushed_ || tickMs - lastFlushMs_ < FlushIntervalMs) {
         return !failed_;
     }
     return flush(tickMs);
@@ -294,7 +299,7 @@ bool RecordingJournal::flushIfDue(qint64 tickMs) {
 
 void RecordingJournal::remove() {
     file_.reset();
-    pending_.clear();
+    unflushed_ = false;
     if (!path_.isEmpty()) {
         QFile::remove(path_);
         path_.clear();
@@ -307,7 +312,7 @@ void RecordingJournal::fail(const QString& error) {
     error_ = error.isEmpty() ? QStringLiteral("the disk refused the data") : error;
     // What reached the file stays there: the next start can still recover that much.
     file_.reset();
-    pending_.clear();
+    unflushed_ = false;
 }
 
 // --- journals left behind ----------------------------------------------------------------------

@@ -98,10 +98,13 @@ RecordingJournalContents ParseRecordingJournal(QByteArrayView bytes);
 // large the file is.
 RecordingJournalContents ReadRecordingJournal(const QString& path);
 
-// The writing side: one journal for one recording.
+// The writing side: one journal for one recording. Each sample is handed to the operating
+// system as it comes (a crash of the program loses none) and forced onto the disk at least once
+// a second (a crash of the system or a power cut loses at most the last second); the forcing
+// runs in the background, so that a slow disk does not hold up the recording.
 class RecordingJournal {
 public:
-    // The kept samples go to the disk at least this often.
+    // The written samples go to the disk at least this often.
     static constexpr qint64 FlushIntervalMs = 1000;
 
     explicit RecordingJournal(DurableFileFactory createFile = CreateDurableAppendFile);
@@ -114,12 +117,14 @@ public:
     // errorString(), when it cannot: then no file is left.
     bool create(const QString& folder, const RecordingJournalHeader& header, qint64 tickMs);
 
-    // Keeps the next slot's sample until the next flush. Ignored once the journal failed.
-    void append(const JournalSample& sample);
-    // Writes the kept samples and forces them onto the disk. False when that failed: the
-    // journal then stops (what reached the file so far stays there) and errorString() says why.
+    // Writes the next slot's sample. False when that failed: the journal then stops (what
+    // reached the file so far stays there) and errorString() says why. Ignored (false) once
+    // the journal failed.
+    bool append(const JournalSample& sample);
+    // Forces the samples written since the last flush onto the disk. False when the journal
+    // failed, now or earlier.
     bool flush(qint64 tickMs);
-    // Flushes when samples are kept and FlushIntervalMs have passed since the last flush.
+    // Flushes when samples were written since the last flush and FlushIntervalMs have passed.
     bool flushIfDue(qint64 tickMs);
 
     // Removes the journal file and its lock: its recording is saved or given up.
@@ -127,11 +132,12 @@ public:
 
     bool isOpen() const { return file_ != nullptr; }
     bool failed() const { return failed_; }
-    bool hasPending() const { return !pending_.isEmpty(); }
+    // Samples written since the last flush.
+    bool hasUnflushed() const { return unflushed_; }
     // The journal file, empty before create().
     QString path() const { return path_; }
     QString errorString() const { return error_; }
-    // Samples appended so far (written or kept).
+    // Samples written so far.
     quint32 sampleCount() const { return slots_; }
 
 private:
@@ -142,9 +148,9 @@ private:
     std::unique_ptr<QLockFile> lock_;
     QString path_;
     QString error_;
-    QByteArray pending_;
     quint32 slots_ = 0;
     qint64 lastFlushMs_ = 0;
+    bool unflushed_ = false;
     bool failed_ = false;
 };
 

@@ -65,8 +65,8 @@ void MeterSession::stopPolling() {
     MainTimer->stop();
     MaxMinTimer->stop();
     JournalTimer->stop();
-    // What the journal still keeps goes to the disk before the program ends; there is no one
-    // left to tell about a failure.
+    // What was written to the journal goes to the disk before the program ends; there is no
+    // one left to tell about a failure.
     (void)state_.realTime.FlushJournal();
 }
 

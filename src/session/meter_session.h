@@ -58,8 +58,8 @@ public:
     // timer slack) and the MAX/MIN blink.
     QTimer* MainTimer;
     QTimer* MaxMinTimer;
-    // Every second: the samples the real-time recording's journal keeps go to the disk, also
-    // while no polls come (the meter lost, the polling paused).
+    // Every second: the samples written to the real-time recording's journal are forced onto
+    // the disk, also while no polls come (the meter lost, the polling paused).
     QTimer* JournalTimer;
 
     // Starts the live polling (at start-up, once the windows are up).

@@ -8,7 +8,7 @@
 
 namespace kor57::test {
 
-// A durable file in memory that counts its syncs and fails when told to.
+// What the file holds and how it was used. Syncs in the background are carried out at once.
 struct MemoryFileLog {
     QByteArray written;
     QByteArray synced;
@@ -37,6 +37,7 @@ public:
         log_.synced = log_.written;
         return true;
     }
+    bool syncSoon() override { return sync(); }
     QString errorString() const override { return QStringLiteral("No space left on device"); }
 
 private:

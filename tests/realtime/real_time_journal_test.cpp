@@ -59,33 +59,56 @@ public:
     std::unique_ptr<RealTimeRecorder> recorder;
 };
 
-TEST_F(JournalledRecording, EverySlotReachesTheDiskWithinASecond) {
+TEST_F(JournalledRecording, EverySlotIsWrittenAtOnceAndReachesTheDiskWithinASecond) {
+    MemoryFileLog log;
+    makeRecorder(memoryFiles(log));
+    ASSERT_TRUE(recorder->Start(0.5f, 10));
+    const auto journalOf = [this](int written) {
+        QByteArray bytes = EncodeJournalHeader({45000.5, 0.5f, 10});
+        for (int i = 0; i < written; ++i) {
+            bytes += EncodeJournalRecord(
+                quint32(i), {chart.subsetX(0)[size_t(i)], chart.subsetY(0)[size_t(i)]});
+        }
+        return bytes;
+    };
+    // A slot every 500 ms, each written at once; forced onto the disk once a second has passed.
+    const int syncedAfter[] = {0, 2, 2, 4, 4, 6, 6};
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_TRUE(polls(1)[0].slotWritten);
+        EXPECT_EQ(log.written, journalOf(i + 1)) << "after slot " << i + 1;
+        EXPECT_EQ(log.synced, journalOf(syncedAfter[i])) << "after slot " << i + 1;
+    }
+    // The session's second timer syncs the rest, also when no more polls come.
+    EXPECT_TRUE(recorder->FlushJournal().isEmpty());
+    EXPECT_EQ(log.synced, journalOf(7));
+    // Stop syncs whatever is left.
+    polls(1);
+    EXPECT_TRUE(recorder->Stop().journalMessage.isEmpty());
+    EXPECT_EQ(log.synced, journalOf(8));
+}
+
+TEST_F(JournalledRecording, TheJournalFileHoldsTheRecordingAsTheChartDoes) {
     EXPECT_TRUE(recorder->journalPath().isEmpty());
     const auto start = recorder->Start(0.5f, 10);
     ASSERT_TRUE(start);
     EXPECT_TRUE(start->journalMessage.isEmpty());
     const QString path = recorder->journalPath();
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_TRUE(path.startsWith(dir.filePath("temp/RealTime-")));
+    EXPECT_TRUE(path.startsWith(dir.filePath("temp/RealTime-20230315-120000-000")));
     RecordingJournalContents journal = onDisk();
     ASSERT_TRUE(journal.readable);
     EXPECT_EQ(journal.header, (RecordingJournalHeader{45000.5, 0.5f, 10}));
     EXPECT_TRUE(journal.samples.empty());
-
-    // A slot every 500 ms; the kept ones go to the disk once a second has passed.
-    const int onDiskAfter[] = {0, 2, 2, 4, 4, 6, 6};
-    for (int i = 0; i < 7; ++i) {
-        ASSERT_TRUE(polls(1)[0].slotWritten);
-        EXPECT_EQ(onDisk().samples, chartSamples(onDiskAfter[i])) << "after slot " << i + 1;
+    for (int i = 1; i <= 4; ++i) {
+        polls(1);
+        EXPECT_EQ(onDisk().samples, chartSamples(i));
     }
-    // The session's second timer takes the rest, also when no more polls come.
-    EXPECT_TRUE(recorder->FlushJournal().isEmpty());
-    EXPECT_EQ(onDisk().samples, chartSamples(7));
-
     // The slots fill up and the recording stops: the journal holds exactly the chart's slots.
-    polls(3);
-    const RealTimeStopResult stopped = recorder->Stop();
-    EXPECT_TRUE(stopped.journalMessage.isEmpty());
+    for (int i = 0; i < 10 && recorder->RealTimeRunning(); ++i) {
+        if (polls(1)[0].slotsFull) {
+            EXPECT_TRUE(recorder->Stop().journalMessage.isEmpty());
+        }
+    }
     ASSERT_EQ(chart.points(), 10);
     journal = onDisk();
     EXPECT_EQ(journal.samples, chartSamples(10));

@@ -235,24 +235,31 @@ TEST(RecordingJournalWriter, SamplesReachTheDiskAtLeastOnceASecond) {
     EXPECT_TRUE(journal.path().endsWith(".journal"));
 
     const std::vector<JournalSample> samples = someSamples(5);
-    // One sample every 400 ms: the kept ones go out when a second has passed since the last.
-    struct Step {
-        qint64 tickMs;
-        int syncedSamples;
+    const auto first = [&samples](int count) {
+        return journalBytes(kHeader,
+                            std::vector<JournalSample>(samples.begin(), samples.begin() + count));
     };
-    const Step steps[] = {{10'400, 0}, {10'800, 0}, {11'200, 3}, {11'600, 3}, {12'000, 3}};
-    for (size_t i = 0; i < samples.size(); ++i) {
-        journal.append(samples[i]);
+    // One sample every 400 ms: each is written at once (a crash of the program loses none);
+    // they are forced onto the disk once a second has passed since the last time.
+    const struct {
+        qint64 tickMs;
+        int synced;
+    } steps[] = {{10'400, 0}, {10'800, 0}, {11'200, 3}, {11'600, 3}, {12'000, 3}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(journal.append(samples[size_t(i)]));
+        EXPECT_EQ(log.written, first(i + 1)) << i;
         EXPECT_TRUE(journal.flushIfDue(steps[i].tickMs));
-        EXPECT_EQ(log.synced, journalBytes(kHeader, std::vector<JournalSample>(
-                                                        samples.begin(),
-                                                        samples.begin() + steps[i].syncedSamples)))
-            << i;
+        EXPECT_EQ(log.synced, first(steps[i].synced)) << i;
     }
-    EXPECT_TRUE(journal.hasPending());
+    EXPECT_TRUE(journal.hasUnflushed());
     EXPECT_TRUE(journal.flush(12'100));
-    EXPECT_EQ(log.synced, journalBytes(kHeader, samples));
-    EXPECT_EQ(log.syncs, 3); // the header, and two flushes each with one sync
+    EXPECT_FALSE(journal.hasUnflushed());
+    EXPECT_EQ(log.synced, first(5));
+    EXPECT_EQ(log.syncs, 3);   // the header, and two flushes each with one sync
+    EXPECT_EQ(log.appends, 6); // the header and one per sample
+    // Nothing new: no sync.
+    EXPECT_TRUE(journal.flush(13'500));
+    EXPECT_EQ(log.syncs, 3);
     EXPECT_EQ(journal.sampleCount(), 5u);
 }
 
@@ -275,15 +282,15 @@ TEST(RecordingJournalWriter, AFailureStopsTheJournalAndKeepsWhatReachedTheDisk) 
         RecordingJournal journal(memoryFiles(log));
         ASSERT_TRUE(journal.create(dir.path(), kHeader, 0));
         const std::vector<JournalSample> samples = someSamples(4);
-        journal.append(samples[0]);
+        EXPECT_TRUE(journal.append(samples[0]));
         EXPECT_TRUE(journal.flush(1000)); // append 2, sync 2
-        journal.append(samples[1]);
-        EXPECT_FALSE(journal.flush(2000));
+        const bool written = journal.append(samples[1]) && journal.flush(2000);
+        EXPECT_FALSE(written);
         EXPECT_TRUE(journal.failed());
         EXPECT_EQ(journal.errorString(), "No space left on device");
         // Later samples are not even tried.
         const int appends = log.appends;
-        journal.append(samples[2]);
+        EXPECT_FALSE(journal.append(samples[2]));
         EXPECT_FALSE(journal.flush(3000));
         EXPECT_EQ(log.appends, appends);
         // What reached the disk reads back: the header and the first sample.
@@ -320,8 +327,10 @@ TEST(RecordingJournalWriter, TheRealFileHoldsWhatWasFlushed) {
     ASSERT_TRUE(journal.create(dir.path(), kHeader, 0));
     const std::vector<JournalSample> samples = someSamples(30);
     for (const JournalSample& sample : samples) {
-        journal.append(sample);
+        ASSERT_TRUE(journal.append(sample));
     }
+    // Written at once, before any flush; the flush syncs in the background.
+    EXPECT_EQ(readAll(journal.path()), journalBytes(kHeader, samples));
     ASSERT_TRUE(journal.flush(500));
     EXPECT_EQ(readAll(journal.path()), journalBytes(kHeader, samples));
     // Two recordings started in the same millisecond get two journals.

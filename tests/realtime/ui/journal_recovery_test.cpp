@@ -53,7 +53,9 @@ protected:
 
     QString temp() const { return dir.filePath("data/temp"); }
     QStringList journals() const {
-        return QDir(temp()).entryList({"RealTime-*.journal*"}, QDir::Files, QDir::Name);
+        // The journals and those set aside; not their locks.
+        return QDir(temp()).entryList({"RealTime-*.journal", "RealTime-*.unreadable"}, QDir::Files,
+                                      QDir::Name);
     }
     // A journal as a killed program leaves it: the file, no lock.
     QString leaveJournal(const QString& name, const QByteArray& bytes) const {

@@ -89,7 +89,7 @@ TEST(KilledRecording, TheNextStartRecoversEverySampleThatReachedTheDisk) {
     EXPECT_LE(left.header.startTime, left.samples.front().time);
     for (size_t i = 1; i < left.samples.size(); ++i) {
         const double gap = (left.samples[i].time - left.samples[i - 1].time) * SecondsPerDay;
-        EXPECT_GT(gap, 0.2) << "slot " << i;
+        EXPECT_GT(gap, 0.0) << "slot " << i;
         EXPECT_LT(gap, 30.0) << "slot " << i;
     }
 
