@@ -331,14 +331,14 @@ void LeftJournal::remove() {
     lock_.reset();
 }
 
-bool LeftJournal::setAside(const QString& suffix) {
+QString LeftJournal::setAside(const QString& suffix) {
     QString target = path_ + suffix;
     for (int n = 2; QFile::exists(target) && n < 100; ++n) {
         target = path_ + QStringLiteral("-%1").arg(n) + suffix;
     }
     const bool renamed = QFile::rename(path_, target);
     lock_.reset();
-    return renamed;
+    return renamed ? target : QString();
 }
 
 std::vector<LeftJournal> FindLeftJournals(const QString& folder) {

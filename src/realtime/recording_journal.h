@@ -166,9 +166,10 @@ public:
     const QString& path() const { return path_; }
     // Removes the journal and its lock: its recording was saved or given up.
     void remove();
-    // Keeps the journal's bytes under a new name (path + suffix) that is not offered again,
-    // for a journal that cannot be read. False when it could not be renamed.
-    bool setAside(const QString& suffix);
+    // Keeps the journal's bytes under a new name (path + suffix, numbered when that exists)
+    // that is not offered again, for a journal that cannot be read. Returns the new name, empty
+    // when the journal could not be renamed.
+    QString setAside(const QString& suffix);
 
 private:
     QString path_;

@@ -387,9 +387,13 @@ TEST(LeftJournals, OnlyJournalsNoRunningProgramHoldsAreFound) {
     EXPECT_FALSE(QFile::exists(killed));
     EXPECT_FALSE(QFile::exists(killed + ".lock"));
     const QString ended = found[1].path();
-    ASSERT_TRUE(found[1].setAside(".unreadable"));
+    // A name already taken gets a number.
+    QFile taken(ended + ".unreadable");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    EXPECT_EQ(found[1].setAside(".unreadable"), ended + "-2.unreadable");
     EXPECT_FALSE(QFile::exists(ended));
-    EXPECT_TRUE(QFile::exists(ended + ".unreadable"));
+    EXPECT_TRUE(QFile::exists(ended + "-2.unreadable"));
     EXPECT_TRUE(FindLeftJournals(dir.path()).empty());
     EXPECT_TRUE(QFile::exists(running.path()));
 }

@@ -351,10 +351,8 @@ QList<TfrmGraph*> RealTimeController::RecoverInterruptedRecordings(const QString
             // Nothing can be rebuilt; the bytes are kept aside and not offered again.
             const QString reason =
                 contents.readable ? QStringLiteral("none of its samples is whole") : contents.error;
-            const QString keptAs = journal.path() + QStringLiteral(".unreadable");
-            const bool kept = journal.setAside(QStringLiteral(".unreadable"));
-            dialogs.message(
-                UnreadableJournalMessage(journal.path(), reason, kept ? keptAs : QString()));
+            const QString keptAs = journal.setAside(QStringLiteral(".unreadable"));
+            dialogs.message(UnreadableJournalMessage(journal.path(), reason, keptAs));
             continue;
         }
         switch (dialogs.ask(QString::fromUtf16(RecoverRecordingQuestion), DialogButtons::YesNo)) {
