@@ -22,7 +22,7 @@ namespace kor57 {
 //
 // The file is self-describing and append-only; all numbers are little-endian:
 //
-//   header (HeaderSize bytes in version 1)
+//   header (JournalHeaderSize, 36 bytes, in version 1)
 //      0  8  magic "KOR57RTJ"
 //      8  2  version, 1
 //     10  2  size of the header in bytes, its check included (36; a later version may add
