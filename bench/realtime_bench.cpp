@@ -7,6 +7,7 @@
 
 #include "chart/ui/custom_plot.h"
 #include <QApplication>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -109,5 +110,34 @@ void RealTimeSampleCoreOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(RealTimeSampleCoreOnly)->Iterations(kMeasured)->Unit(benchmark::kMicrosecond);
+
+// The recording's own part of a sample without (0) and with (1) its journal on the disk: each
+// sample is written to the journal at once, and at 0.5 s every second one finds a second passed
+// and asks for the sync, which runs in the background. Compare with a sample and its redraw
+// above: the journal must not be seen there.
+void RealTimeSampleJournal(benchmark::State& state) {
+    const bool journal = state.range(0) != 0;
+    QTemporaryDir dir;
+    ManualClock clock(45000.5);
+    ChartModel chart;
+    chart.setSubsets(1);
+    RealTimeRecorder recorder(clock, 0.5f);
+    if (journal) {
+        recorder.setJournalFolder(dir.path());
+    }
+    recorder.RealTimeWindowCreated(chart);
+    recorder.Start(0.5f, kSlots);
+    int i = 0;
+    for (auto _ : state) {
+        clock.advanceMs(500);
+        benchmark::DoNotOptimize(recorder.AppendRealTimeSample(reading(i++)));
+    }
+    state.SetLabel(journal ? "with journal" : "without journal");
+}
+BENCHMARK(RealTimeSampleJournal)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kMeasured)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

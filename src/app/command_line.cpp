@@ -12,6 +12,32 @@ void splitOption(const QString& argument, QString& name, QString& value, bool& v
     value = valueGiven ? argument.mid(eq + 1) : QString();
 }
 
+// The most slots a recording can have, as the set-up dialog's five digits allow.
+constexpr int kMostRecordingSlots = 99999;
+
+// "N" or "N,S" of --start-recording: a whole number of slots and an interval in seconds
+// (with a full stop). False for anything else.
+bool parseRecordingRequest(const QString& value, CommandLine& cl) {
+    const QStringList parts = value.split(QLatin1Char(','));
+    if (parts.size() > 2) {
+        return false;
+    }
+    bool ok = false;
+    const int samples = parts.at(0).trimmed().toInt(&ok, 10);
+    if (!ok || samples < 1 || samples > kMostRecordingSlots) {
+        return false;
+    }
+    cl.startRecordingSamples = samples;
+    if (parts.size() == 2) {
+        const double rate = parts.at(1).trimmed().toDouble(&ok);
+        if (!ok || !(rate > 0.0) || rate > 86400.0) {
+            return false;
+        }
+        cl.startRecordingRate = rate;
+    }
+    return true;
+}
+
 } // namespace
 
 CommandLineParse parseCommandLine(const QStringList& arguments) {
@@ -45,6 +71,14 @@ CommandLineParse parseCommandLine(const QStringList& arguments) {
             cl.showVersion = true;
         } else if (name == QLatin1String("--setup-menu") && !valueGiven) {
             cl.setupMenu = true;
+        } else if (name == QLatin1String("--start-recording")) {
+            cl.startRecording = true;
+            if (valueGiven && !parseRecordingRequest(value, cl)) {
+                result.error = QStringLiteral("--start-recording takes N or N,S: N slots (1 to "
+                                              "99999) every S seconds, for example "
+                                              "--start-recording=2000,0.5");
+                return result;
+            }
         } else if (name == QLatin1String("--simulate")) {
             simulateGiven = true;
             cl.device = DeviceChoice::Simulated;
@@ -108,6 +142,10 @@ QString commandLineHelp() {
         "  --data-dir DIR         keep the program's files (temp/, template/) in DIR\n"
         "  --setup-menu           show Data Logger > Setup (the meter's clock, recording\n"
         "                         interval, information, erase and memory bytes)\n"
+        "  --start-recording[=N[,S]]\n"
+        "                         start a real-time recording of N samples (default 2000)\n"
+        "                         every S seconds (default: the interval of the last run) as\n"
+        "                         soon as the meter answers\n"
         "  -h, --help             show this text and quit\n"
         "  -v, --version          show the version and quit\n");
 }

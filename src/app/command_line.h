@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace kor57 {
 
@@ -15,6 +16,11 @@ struct CommandLine {
     QString replayFile;        // --device replay:FILE: a meter traffic log to play back
     QString recordTrafficFile; // --record-traffic FILE: the log of every device call
     bool setupMenu = false;    // --setup-menu: Data Logger > Setup stays in the menu
+    // --start-recording[=N[,S]]: a real-time recording of N slots (2000 unless given) every S
+    // seconds (the stored interval unless given) starts as soon as the meter answers.
+    bool startRecording = false;
+    int startRecordingSamples = 2000;
+    std::optional<double> startRecordingRate;
     bool showHelp = false;
     bool showVersion = false;
 
@@ -33,7 +39,7 @@ struct CommandLineParse {
 // Reads the program's arguments (without the program name). Options:
 //   --simulate[=OPTIONS]   --device hid   --device replay:FILE   (also --device=VALUE)
 //   --record-traffic FILE   --data-dir DIR   --data-dir=DIR
-//   --setup-menu   --help (-h)   --version (-v)
+//   --setup-menu   --start-recording[=N[,S]]   --help (-h)   --version (-v)
 CommandLineParse parseCommandLine(const QStringList& arguments);
 
 // The --help text, ending with a line break; the simulated meter's own options follow it.

@@ -113,6 +113,10 @@ int main(int argc, char** argv) {
         dialogs.setParent(&frmMain);
         frmMain.setSplashWindow(splash);
         frmMain.setSetupMenuShown(commandLine.setupMenu);
+        if (commandLine.startRecording) {
+            frmMain.setStartRecording(commandLine.startRecordingSamples,
+                                      commandLine.startRecordingRate);
+        }
         // Without a window manager (a bare X server) maximizing does nothing, so the frame is
         // first given the whole screen.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -4,6 +4,7 @@
 #include "live/connection_supervisor.h"
 #include "platform/text_formats.h"
 
+#include <QDir>
 #include <cmath>
 
 namespace kor57 {
@@ -110,7 +111,57 @@ QString InvalidSampleCountMessage(const QString& fieldText) {
     return fieldText + QStringLiteral(" is not valid.\n");
 }
 
+QString JournalFailedMessage(const QString& path, const QString& reason) {
+    const QString journal =
+        path.isEmpty() ? QStringLiteral("its journal in the temp folder")
+                       : QStringLiteral("its journal %1").arg(QDir::toNativeSeparators(path));
+    return QStringLiteral("The real-time recording goes on, but a crash or a power cut would "
+                          "lose it: %1 cannot be written (%2). Save the recording when it "
+                          "ends.")
+        .arg(journal, reason);
+}
+
 RealTimeRecorder::RealTimeRecorder(Clock& clock, float rate) : clock_(clock), rate_(rate) {}
+
+// The journal file stays when the program ends without giving its recording up.
+RealTimeRecorder::~RealTimeRecorder() = default;
+
+void RealTimeRecorder::setJournalFolder(const QString& folder, DurableFileFactory createFile) {
+    journalFolder_ = folder;
+    createJournalFile_ = std::move(createFile);
+}
+
+QString RealTimeRecorder::journalPath() const {
+    return journal_ ? journal_->path() : QString();
+}
+
+QString RealTimeRecorder::journalFailure() {
+    if (journalFailureShown_ || journal_ == nullptr || !journal_->failed()) {
+        return {};
+    }
+    journalFailureShown_ = true;
+    return JournalFailedMessage(journal_->path(), journal_->errorString());
+}
+
+void RealTimeRecorder::discardJournal() {
+    if (journal_ != nullptr) {
+        journal_->remove();
+        journal_.reset();
+    }
+}
+
+QString RealTimeRecorder::FlushJournal() {
+    if (journal_ == nullptr || journal_->flush(clock_.tickMs())) {
+        return {};
+    }
+    return journalFailure();
+}
+
+void RealTimeRecorder::RecordingSaved() {
+    if (!running_) {
+        discardJournal();
+    }
+}
 
 ChartSetup RealTimeRecorder::NewWindowChartSetup() const {
     const DateTime now = clock_.now();
@@ -135,6 +186,7 @@ void RealTimeRecorder::RealTimeWindowClosed() {
     running_ = false;
     sampleCount_ = 0;
     rateListShown_ = -1;
+    discardJournal();
 }
 
 void RealTimeRecorder::selectRatePosition(std::optional<int> position) {
@@ -173,6 +225,15 @@ std::optional<RealTimeStartResult> RealTimeRecorder::Start(float rate, int sampl
 
     running_ = true;
     lastGoodLevel_ = 0.0f;
+
+    // The slots of the recording before were given up with its chart; so is its journal.
+    discardJournal();
+    if (!journalFolder_.isEmpty()) {
+        journal_ = std::make_unique<RecordingJournal>(createJournalFile_);
+        journalFailureShown_ = false;
+        (void)journal_->create(journalFolder_, {t, rate, samples}, clock_.tickMs());
+        result.journalMessage = journalFailure();
+    }
     return result;
 }
 
@@ -251,6 +312,12 @@ RealTimeSampleResult RealTimeRecorder::AppendRealTimeSample(int reading) {
     sampleCount_ = n + 1;
     result.slotWritten = true;
     result.dataNoText = QString::number(sampleCount_);
+    // The journal holds the slots the chart holds (a recording of 0 slots writes into none).
+    if (journal_ != nullptr && n < chart_->points()) {
+        if (!journal_->append({now, level}) || !journal_->flushIfDue(clock_.tickMs())) {
+            result.journalMessage = journalFailure();
+        }
+    }
 
     if (chart_->manualMaxX < now) {
         chart_->manualMaxX = now + 30.0 * kSecond; // the time axis grows in 30-second steps
@@ -270,6 +337,8 @@ RealTimeStopResult RealTimeRecorder::Stop() {
     result.windowPresent = true;
     const DateTime t = clock_.now();
     result.stopTime = t;
+    // Every slot goes to the disk now; the journal stays until the recording is saved.
+    result.journalMessage = FlushJournal();
 
     const int n = sampleCount_;
     if (chart_->points() > n) {
@@ -312,6 +381,7 @@ bool RealTimeRecorder::Clear(
     chart_->setXDataII(0, -1, 0.0);
     chart_->setYData(0, -1, static_cast<float>(chart_->nullDataValueY()));
     sampleCount_ = 0;
+    discardJournal();
     return true;
 }
 

@@ -3,10 +3,12 @@
 #include "chart/chart_model.h"
 #include "graph/chart_setup.h"
 #include "platform/clock.h"
+#include "realtime/recording_journal.h"
 
 #include <QLocale>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kor57 {
@@ -15,6 +17,9 @@ namespace kor57 {
 // taken from the readings the live poll offers every 500 ms, up to the number of slots the
 // user chose. The samples live only in the real-time chart (subset 0, X = the date-time of
 // the sample, Y = the level in dB).
+
+// A recording whose journal folder is set also writes every slot to a journal on the disk
+// (realtime/recording_journal.h), so that a crash does not take it.
 
 // The accepted range of a reading, both ends included.
 inline constexpr float AcceptedLevelMin = 20.0f;
@@ -62,6 +67,10 @@ std::optional<int> ReadSampleCount(const QString& fieldText);
 // stood, then " is not valid.\n".
 QString InvalidSampleCountMessage(const QString& fieldText);
 
+// Shown once per recording when its journal cannot be written: the recording goes on, but a
+// crash would take it. path is the journal file (empty when none could be made).
+QString JournalFailedMessage(const QString& path, const QString& reason);
+
 // --- the recording ---------------------------------------------------------------------------
 
 // A level with the time it was first reached.
@@ -85,6 +94,8 @@ struct RealTimeSampleResult {
     QString maxText, maxTimeText;
     bool minimumChanged = false;
     QString minText, minTimeText;
+    // Show this once when not empty: the journal failed just now (JournalFailedMessage).
+    QString journalMessage;
 };
 
 // What a start of a recording did, for the window to show.
@@ -94,6 +105,8 @@ struct RealTimeStartResult {
     DateTime startTime = 0.0;
     // For txtStartTime.
     QString startTimeText;
+    // Show this when not empty: the recording's journal could not be made.
+    QString journalMessage;
 };
 
 // The start asked for in the set-up dialog: started, or the message to show.
@@ -118,6 +131,8 @@ struct RealTimeStopResult {
     int secondThumb = 0;
     // The chart's X scale ends at the stop (already set in the model); redraw afterwards.
     DateTime stopTime = 0.0;
+    // Show this when not empty: the journal failed just now.
+    QString journalMessage;
 };
 
 // A choice in the window's sampling-rate list.
@@ -132,6 +147,26 @@ class RealTimeRecorder {
 public:
     // The interval starts at 0.2 s, the value used when none was stored.
     explicit RealTimeRecorder(Clock& clock, float rate = 0.2f);
+    ~RealTimeRecorder();
+    RealTimeRecorder(const RealTimeRecorder&) = delete;
+    RealTimeRecorder& operator=(const RealTimeRecorder&) = delete;
+
+    // --- the journal ---
+    // Recordings started from now on keep a journal in folder (none when it is empty, as at
+    // first). createFile makes the journal's file (the real one when not given).
+    void setJournalFolder(const QString& folder, DurableFileFactory createFile = {});
+    // The journal of the recording in the real-time window, empty when it has none. It lives
+    // from the start of the recording until its data are saved, cleared or given up: Stop
+    // keeps it, since the stopped recording exists nowhere else until it is saved.
+    QString journalPath() const;
+    // Forces the samples written to the journal onto the disk; the session calls it every
+    // second, so that no sample waits longer, also when the polls stop. Returns the message to
+    // show when the journal failed just now, empty otherwise.
+    QString FlushJournal();
+    // The real-time graph was saved to a file. A stopped recording is then kept by the file and
+    // its journal goes; a running one keeps its journal, since its later samples are only
+    // there.
+    void RecordingSaved();
 
     // --- the real-time window ---
     // The chart set-up of a new real-time window (PrepareChart): 1 subset, 30..130 dB, from now
@@ -140,14 +175,16 @@ public:
     // The window was created and its chart set up: samples go to this chart from now on.
     // Returns the sampling-rate list position to select. The interval restarts now.
     std::optional<int> RealTimeWindowCreated(ChartModel& chart);
-    // The window closed: the recording ends with it and the sample count returns to 0.
+    // The window closed (after its question): the recording ends with it, the sample count
+    // returns to 0 and the journal goes.
     void RealTimeWindowClosed();
     bool hasWindow() const { return chart_ != nullptr; }
 
     // --- Run ---
     // Run asks RealTimeResetQuestion first when this is true (a recording runs or slots exist).
     bool hasRecording() const { return running_ || sampleCount_ != 0; }
-    // Starts a recording of `samples` slots at `rate` seconds; nothing without a window.
+    // Starts a recording of `samples` slots at `rate` seconds; nothing without a window. The
+    // slots of the recording before, and its journal, are given up; the new one gets its own.
     std::optional<RealTimeStartResult> Start(float rate, int samples);
     // Start with the dialog's texts: the interval (locale decimal separator) and the sample
     // count field exactly as it stood. Nothing starts on an invalid input.
@@ -164,12 +201,14 @@ public:
 
     // --- Stop ---
     // Ends the recording: trims the chart to the recorded slots and works out the mean and the
-    // slider thirds.
+    // slider thirds. Every slot is on the disk afterwards; the journal stays until the stopped
+    // recording is saved, cleared or given up.
     RealTimeStopResult Stop();
 
     // --- Clear ---
     // Clears the real-time chart to 200 empty slots from now to now + 30 s; resetChart is the
     // graph window's ResetChart. False (nothing done) while recording or without a window.
+    // The cleared recording's journal goes.
     bool Clear(const std::function<void(ChartModel&, const ChartSetup&)>& resetChart);
 
     // --- the window's sampling-rate list ---
@@ -192,6 +231,9 @@ public:
 
 private:
     void selectRatePosition(std::optional<int> position);
+    // The journal's failure message, once per recording.
+    QString journalFailure();
+    void discardJournal();
 
     Clock& clock_;
     ChartModel* chart_ = nullptr;
@@ -207,6 +249,11 @@ private:
     TimedLevel maximum_{-9999.0f, 0.0};
     TimedLevel minimum_{9999.0f, 0.0};
     bool unsaved_ = false;
+
+    QString journalFolder_;
+    DurableFileFactory createJournalFile_;
+    std::unique_ptr<RecordingJournal> journal_;
+    bool journalFailureShown_ = false;
 };
 
 } // namespace kor57

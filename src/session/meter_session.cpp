@@ -42,8 +42,12 @@ MeterSession::MeterSession(MeterDevice& device, Clock& clock, QObject* parent)
     MaxMinTimer = new QTimer(this);
     MaxMinTimer->setObjectName(QStringLiteral("MaxMinTimer"));
     MaxMinTimer->setInterval(500);
+    JournalTimer = new QTimer(this);
+    JournalTimer->setObjectName(QStringLiteral("JournalTimer"));
+    JournalTimer->setInterval(int(RecordingJournal::FlushIntervalMs));
     connect(MainTimer, &QTimer::timeout, this, &MeterSession::MainTimerTimer);
     connect(MaxMinTimer, &QTimer::timeout, this, &MeterSession::MaxMinTimerTimer);
+    connect(JournalTimer, &QTimer::timeout, this, &MeterSession::JournalTimerTimer);
 }
 
 MeterSession::~MeterSession() = default;
@@ -53,12 +57,17 @@ void MeterSession::startPolling() {
     if (leases_ == 0) {
         MainTimer->start();
     }
+    JournalTimer->start();
 }
 
 void MeterSession::stopPolling() {
     polling_ = false;
     MainTimer->stop();
     MaxMinTimer->stop();
+    JournalTimer->stop();
+    // What was written to the journal goes to the disk before the program ends; there is no
+    // one left to tell about a failure.
+    (void)state_.realTime.FlushJournal();
 }
 
 MeterLease MeterSession::takeMeter() {
@@ -145,6 +154,13 @@ void MeterSession::MainTimerTimer() {
     case TickEvent::Nothing:
     case TickEvent::ReplyIgnored:
         break;
+    }
+}
+
+void MeterSession::JournalTimerTimer() {
+    const QString message = state_.realTime.FlushJournal();
+    if (!message.isEmpty()) {
+        Q_EMIT journalFailed(message);
     }
 }
 

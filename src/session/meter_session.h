@@ -58,6 +58,9 @@ public:
     // timer slack) and the MAX/MIN blink.
     QTimer* MainTimer;
     QTimer* MaxMinTimer;
+    // Every second: the samples written to the real-time recording's journal are forced onto
+    // the disk, also while no polls come (the meter lost, the polling paused).
+    QTimer* JournalTimer;
 
     // Starts the live polling (at start-up, once the windows are up).
     void startPolling();
@@ -86,6 +89,7 @@ public:
 public Q_SLOTS:
     void MainTimerTimer();
     void MaxMinTimerTimer();
+    void JournalTimerTimer();
 
 Q_SIGNALS:
     // The meter was found (true) or lost after five failed polls (false).
@@ -97,6 +101,9 @@ Q_SIGNALS:
     // The MAX/MIN blink turned: what the panel shows now.
     void maxMinBlinked(const PanelState& shown);
     void commandStatesChanged(const CommandStates& states);
+    // The real-time recording's journal could not be written: the message to show, once per
+    // recording.
+    void journalFailed(const QString& message);
 
 private:
     friend class MeterLease;

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShowEvent>
+#include <QTimer>
 #include <QUrl>
 
 namespace kor57 {
@@ -406,6 +407,16 @@ void TfrmMain::bindSession() {
 
 void TfrmMain::FormCreate() {
     state().realTime.setRealTimeRate(static_cast<float>(readRealTimeRate(settings_)));
+    // Every recording keeps a journal in temp/, so that a crash does not take it.
+    state().realTime.setJournalFolder(paths_.tempFolder());
+}
+
+void TfrmMain::setStartRecording(int samples, std::optional<double> rate) {
+    startRecording_ = RecordingRequest{samples, rate};
+}
+
+void TfrmMain::RecoverInterruptedRecordings() {
+    realTime_->RecoverInterruptedRecordings(paths_.tempFolder());
 }
 
 QString TfrmMain::statusText(int panel) const {
@@ -458,6 +469,8 @@ void TfrmMain::FormShow() {
         state().panel = StartUpPanelState();
         panel->applyState(state().panel);
     }
+    // The question about interrupted recordings comes once the frame is on the screen.
+    QTimer::singleShot(0, this, &TfrmMain::RecoverInterruptedRecordings);
 }
 
 TfrmPanel* TfrmMain::controlPanel() const {
@@ -516,6 +529,13 @@ void TfrmMain::connectionChanged(bool connected) {
     if (connected) {
         DataLogger1->menuAction()->setVisible(true);
         btnDataLogger->setVisible(true);
+    }
+    if (connected && startRecording_) {
+        const RecordingRequest request = *startRecording_;
+        startRecording_.reset();
+        const float rate =
+            request.rate ? static_cast<float>(*request.rate) : state().realTime.RealTimeRate();
+        (void)realTime_->StartRecording(rate, request.samples);
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 namespace kor57 {
 
@@ -88,6 +89,10 @@ public:
     PrintController& printing() { return *print_; }
     // Whether Data Logger > Setup stays in the menu after the first show (--setup-menu).
     void setSetupMenuShown(bool shown) { setupMenuShown_ = shown; }
+    // A real-time recording of `samples` slots every `rate` seconds (the stored interval when
+    // not given) starts, without the set-up dialog, when the meter first answers
+    // (--start-recording).
+    void setStartRecording(int samples, std::optional<double> rate);
     // The LEQ command, the LEQ window and "CAL Leq" of every graph window.
     LeqController& leqController() { return *leq_; }
     // Opening single data files, the table export and graphing a table.
@@ -169,6 +174,10 @@ public Q_SLOTS:
 
     void MainTimerTimer();
 
+    // After the first show: recordings that a crash or a power cut interrupted are offered back
+    // from the journals they left in the temp folder.
+    void RecoverInterruptedRecordings();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -204,6 +213,11 @@ private:
     LoggerSetupController* loggerSetup_ = nullptr;
     PrintController* print_ = nullptr;
     bool setupMenuShown_ = false;
+    struct RecordingRequest {
+        int samples = 0;
+        std::optional<double> rate;
+    };
+    std::optional<RecordingRequest> startRecording_;
     LeqController* leq_ = nullptr;
     FileCommands* fileCommands_ = nullptr;
 };

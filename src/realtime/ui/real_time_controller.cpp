@@ -2,6 +2,7 @@
 
 #include "graph/graph_marks.h"
 #include "platform/user_dialogs.h"
+#include "realtime/recording_recovery.h"
 #include "realtime/ui/setup_real_time_dialog.h"
 #include "session/meter_session.h"
 
@@ -10,11 +11,45 @@
 
 namespace kor57 {
 
+// The policy of a graph window rebuilt from a journal: the recording exists nowhere else until
+// it is saved, so the window asks "Save Real-Time Graph ?" before it closes, as the real-time
+// window does, and the journal stays on the disk until a save wrote the graph or the window
+// closed with the recording given up.
+class RecoveredRecording final : public GraphPolicy {
+public:
+    RecoveredRecording(LeftJournal journal, UserDialogs& dialogs)
+        : journal_(std::move(journal)), dialogs_(dialogs) {}
+
+    bool save(TfrmGraph& window) override {
+        const bool written = GraphPolicy::save(window);
+        if (written) {
+            journal_.remove();
+        }
+        return written;
+    }
+
+    bool mayClose(TfrmGraph& window) override {
+        GraphUnsavedFlags flags{false, unsaved_};
+        const bool mayClose = GraphCloseQuery(GraphRole::RealTime, flags, dialogs_,
+                                              [&window] { return window.Save(); });
+        unsaved_ = flags.realTime;
+        return mayClose;
+    }
+
+    void closed(TfrmGraph&) override { journal_.remove(); }
+
+private:
+    LeftJournal journal_;
+    UserDialogs& dialogs_;
+    bool unsaved_ = true;
+};
+
 RealTimeController::RealTimeController(MeterSession& session, QMdiArea& area, GraphContext context,
                                        QObject* parent)
     : QObject(parent), session_(session), area_(area), context_(std::move(context)) {
     connect(&session_, &MeterSession::levelReading, this,
             &RealTimeController::AppendRealTimeSample);
+    connect(&session_, &MeterSession::journalFailed, this, &RealTimeController::showJournalMessage);
     connect(&session_, &MeterSession::commandStatesChanged, this,
             [this](const CommandStates& states) {
                 if (TfrmGraph* graph = window()) {
@@ -22,6 +57,8 @@ RealTimeController::RealTimeController(MeterSession& session, QMdiArea& area, Gr
                 }
             });
 }
+
+RealTimeController::~RealTimeController() = default;
 
 TfrmGraph* RealTimeController::window() const {
     return window_.data();
@@ -37,6 +74,12 @@ UserDialogs& dialogsOf(const GraphContext& context) {
 
 void RealTimeController::applyCommandStates() {
     session_.updateCommandStates();
+}
+
+void RealTimeController::showJournalMessage(const QString& message) {
+    if (!message.isEmpty()) {
+        dialogsOf(context_).message(message);
+    }
 }
 
 void RealTimeController::selectRatePosition(TfrmGraph& window, int position) {
@@ -87,6 +130,14 @@ void RealTimeController::PlaceBesideControlPanel(const QRect& room) {
     sub->setGeometry(room);
     area_.setActiveSubWindow(sub);
     graph->setFocus();
+}
+
+bool RealTimeController::save(TfrmGraph& window) {
+    const bool written = GraphPolicy::save(window);
+    if (written && &window == window_) {
+        session_.state().realTime.RecordingSaved();
+    }
+    return written;
 }
 
 bool RealTimeController::mayClose(TfrmGraph& window) {
@@ -167,24 +218,49 @@ void RealTimeController::btnRunClick() {
         }
         return;
     }
-    if (outcome.start.rateListPosition) {
-        selectRatePosition(*graph, *outcome.start.rateListPosition);
+    showStart(*graph, outcome.start);
+}
+
+void RealTimeController::showStart(TfrmGraph& graph, const RealTimeStartResult& start) {
+    if (start.rateListPosition) {
+        selectRatePosition(graph, *start.rateListPosition);
     }
     for (QLineEdit* field :
-         {graph->txtAvgAll, graph->txtMax, graph->txtMin, graph->txtMaxTime, graph->txtMinTime,
-          graph->txtCursorA, graph->txtCursorATime, graph->txtCursorB, graph->txtCursorBTime,
-          graph->txtMaxAB, graph->txtMaxABTime, graph->txtMinAB, graph->txtMinABTime,
-          graph->txtAvgAB}) {
+         {graph.txtAvgAll, graph.txtMax, graph.txtMin, graph.txtMaxTime, graph.txtMinTime,
+          graph.txtCursorA, graph.txtCursorATime, graph.txtCursorB, graph.txtCursorBTime,
+          graph.txtMaxAB, graph.txtMaxABTime, graph.txtMinAB, graph.txtMinABTime, graph.txtAvgAB}) {
         field->clear();
     }
-    graph->txtStartTime->setText(outcome.start.startTimeText);
+    graph.txtStartTime->setText(start.startTimeText);
     applyCommandStates();
-    graph->RedrawChart();
+    graph.RedrawChart();
+    // The recording goes on without its journal; the user hears of it once.
+    showJournalMessage(start.journalMessage);
+}
+
+bool RealTimeController::StartRecording(float rate, int samples) {
+    ProgramState& state = session_.state();
+    if (!state.connection.MeterConnected) {
+        return false;
+    }
+    TfrmGraph* graph = window();
+    if (graph == nullptr) {
+        graph = CreateRealTimeWindow();
+    } else if (state.realTime.hasRecording()) {
+        return false;
+    }
+    const std::optional<RealTimeStartResult> start = state.realTime.Start(rate, samples);
+    if (!start) {
+        return false;
+    }
+    showStart(*graph, *start);
+    return true;
 }
 
 void RealTimeController::btnStopClick() {
     const RealTimeStopResult stopped = session_.state().realTime.Stop();
     applyCommandStates();
+    showJournalMessage(stopped.journalMessage);
     TfrmGraph* graph = window();
     if (!stopped.windowPresent || graph == nullptr) {
         return;
@@ -222,6 +298,7 @@ void RealTimeController::AppendRealTimeSample(int reading) {
     if (sample.redraw) {
         graph->RedrawChart();
     }
+    showJournalMessage(sample.journalMessage);
     if (sample.slotsFull) {
         btnStopClick();
     }
@@ -257,6 +334,66 @@ void RealTimeController::tbntClrClick() {
     }
     ClearMarks(graph->chart(), session_.state().marks);
     graph->RedrawChart();
+}
+
+// --- recordings interrupted by a crash or a power cut ---------------------------------------
+
+QList<TfrmGraph*> RealTimeController::RecoverInterruptedRecordings(const QString& folder) {
+    QList<TfrmGraph*> made;
+    UserDialogs& dialogs = dialogsOf(context_);
+    for (LeftJournal& journal : FindLeftJournals(folder)) {
+        const RecordingJournalContents contents = ReadRecordingJournal(journal.path());
+        if (contents.samples.empty()) {
+            if (contents.readable && !contents.damaged()) {
+                journal.remove(); // the recording had no slot on the disk yet: nothing to lose
+                continue;
+            }
+            // Nothing can be rebuilt; the bytes are kept aside and not offered again.
+            const QString reason =
+                contents.readable ? QStringLiteral("none of its samples is whole") : contents.error;
+            const QString keptAs = journal.setAside(QStringLiteral(".unreadable"));
+            dialogs.message(UnreadableJournalMessage(journal.path(), reason, keptAs));
+            continue;
+        }
+        switch (dialogs.ask(QString::fromUtf16(RecoverRecordingQuestion), DialogButtons::YesNo)) {
+        case DialogAnswer::Yes:
+            break;
+        case DialogAnswer::No:
+            journal.remove(); // the user gave the recording up
+            continue;
+        case DialogAnswer::Cancel:
+        case DialogAnswer::Ok:
+            continue; // not decided: asked again at the next start
+        }
+
+        // The same kind of window as a graph opened from a file.
+        TfrmGraph* graph = TfrmGraph::CreateGraphWindow(area_, context_, GraphRole::Other,
+                                                        RecoveredGraphCaption(contents));
+        auto policy = std::make_unique<RecoveredRecording>(std::move(journal), dialogs);
+        graph->setPolicy(policy.get());
+        recovered_.push_back(std::move(policy));
+        const ChartSetupArguments setup = RecoveredChartSetup(contents);
+        QString error;
+        if (!graph->PrepareChart(setup, &error)) {
+            // A damaged chart template must not cost the recording: the default look serves.
+            dialogs.message(error);
+            ApplyDefaultChartAppearance(graph->chart());
+            graph->ResetChart(setup);
+        }
+        FillRecoveredChart(contents, graph->chart());
+        if (QMdiSubWindow* sub = graph->subWindow()) {
+            const QSize room = area_.viewport()->size();
+            sub->setGeometry(0, 0, room.width(), std::max(room.height() - 40, 0));
+            area_.setActiveSubWindow(sub);
+        }
+        graph->RefreshGraphStatistics();
+        graph->RedrawChart();
+        made << graph;
+        if (const QString damage = DamagedJournalMessage(contents); !damage.isEmpty()) {
+            dialogs.message(damage);
+        }
+    }
+    return made;
 }
 
 } // namespace kor57
