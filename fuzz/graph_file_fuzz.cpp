@@ -6,16 +6,35 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The file every input is written to: in a folder in memory where the system has one, since a
+// disk slows the fuzzer down many times over.
+QString graphFilePath() {
+    static QTemporaryDir memory(QStringLiteral("/dev/shm/kor57-graph-fuzz-XXXXXX"));
+    static QTemporaryDir disk;
+    QTemporaryDir& dir = memory.isValid() ? memory : disk;
+    if (!dir.isValid()) {
+        std::fputs("graph_file_fuzz: no folder to write the graph file in\n", stderr);
+        std::abort();
+    }
+    return dir.filePath(QStringLiteral("fuzz.ghf"));
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static QTemporaryDir dir;
-    static const QString path = dir.filePath(QStringLiteral("fuzz.ghf"));
+    static const QString path = graphFilePath();
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
+            std::fputs("graph_file_fuzz: the graph file could not be written\n", stderr);
+            std::abort();
         }
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     kor57::ChartModel chart;
     chart.setSubsets(1);
