@@ -1,5 +1,7 @@
 // libFuzzer target: any bytes as a graph file. Reading must never crash, read out of bounds or
-// change the chart unless the whole file is good.
+// change the chart unless the whole file is good; a chart that was read must store and read
+// back as the same stored bytes, so that any graph the program opens it can save and open again.
+#include "chart/chart_state.h"
 #include "files/graph_file.h"
 
 #include <QFile>
@@ -46,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(chart == before) || error.isEmpty()) {
             __builtin_trap();
         }
+        return 0;
+    }
+    // Compared as stored bytes: levels may be NaN, which never equals itself.
+    const QByteArray stored = kor57::ChartState::store(chart);
+    kor57::ChartModel again;
+    if (!kor57::ChartState::load(stored, again) || kor57::ChartState::store(again) != stored) {
+        __builtin_trap();
     }
     return 0;
 }

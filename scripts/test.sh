@@ -17,10 +17,10 @@ for preset in default asan; do
     ctest --preset "$preset" -j "$jobs"
 done
 # The fuzz build holds the core library and the fuzz targets only. Each target runs a fixed
-# number of inputs with a fixed random seed, from a temporary copy of its seeds (a few minutes
-# in all); a crash fails the run and its input is kept in build/fuzz/crashes/.
+# number of inputs with a fixed random seed, from a temporary copy of its seeds (about a
+# minute in all); a crash fails the run and its input is kept in build/fuzz/crashes/.
 echo "== fuzz: build and run every target briefly"
-scripts/fuzz.sh --runs 30000
+scripts/fuzz.sh --runs 100000
 echo "== package: build and install into a scratch root"
 tests/install/install_test.sh "$(scripts/package.sh)"
 echo "== every test passed"
