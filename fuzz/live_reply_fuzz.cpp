@@ -1,5 +1,7 @@
 // libFuzzer target: any 32 bytes as a live reply, decoded against any previous panel state.
-// Decoding must never read outside the reply or give a digit image outside its table.
+// Decoding must never read outside the reply or give a digit image outside its table, and
+// "kor57-cli monitor" must print every decoded reading as its seven fields.
+#include "cli/monitor_command.h"
 #include "live/live_decoder.h"
 
 #include <array>
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 __builtin_trap();
             }
         }
-        if (state.colorBarWidth < 0) {
+        if (state.colorBarWidth < 0 || kor57::cli::monitorLine(state).count(u'\t') != 6) {
             __builtin_trap();
         }
     }

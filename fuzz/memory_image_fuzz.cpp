@@ -1,7 +1,14 @@
 // libFuzzer target: any bytes as a memory image, with any last address. The parse must never
 // read outside the image, and whatever it stores must hold together: every per-set array as
-// long as the others, the sets' samples back to back, every level 0 or within 20..140 dB.
+// long as the others, the sets' samples back to back, every level 0 or within 20..140 dB; the
+// list's rows and the data logger's graph of the first and last set must come out of it.
+//
+// The first four bytes choose the last address, big-endian: with a first byte of 0 they are
+// the 24-bit address a download takes from the meter's first reply, which need not match the
+// image's header; otherwise the image is a collection file and its header gives the address.
+#include "graph/graph_statistics.h"
 #include "link/memory_image_layout.h"
+#include "logger/data_set_chart.h"
 #include "logger/data_set_list_model.h"
 #include "logger/image_files.h"
 #include "logger/memory_image.h"
@@ -9,17 +16,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) {
         return 0;
     }
-    // The first four bytes choose the last address, which need not match the image's header
-    // (a download takes it from the meter's reply); the rest is the image.
     kor57::MemoryImage image;
-    image.LastAddress =
-        qint64(data[0]) << 24 | qint64(data[1]) << 16 | qint64(data[2]) << 8 | data[3];
     image.bytes = QByteArray(reinterpret_cast<const char*>(data + 4), qsizetype(size - 4));
+    image.LastAddress = data[0] == 0 ? qint64(data[1]) << 16 | qint64(data[2]) << 8 | data[3]
+                                     : kor57::LastAddressIn(image.bytes);
 
     kor57::ManualClock clock;
     kor57::DataSetStore store;
@@ -59,6 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (kor57::ImageFileBytes(image).size() > kor57::image::MaxImageFileSize) {
         __builtin_trap();
+    }
+    // The data logger window shows the first set after a load, and any other on a click.
+    for (const int k : {0, store.size() - 1}) {
+        kor57::ChartModel chart;
+        const std::optional<kor57::DataSetDisplay> display =
+            kor57::ShowDataSetInChart(store, k, chart);
+        if (!display || chart.points() != store.SetCount[std::size_t(k)] ||
+            kor57::BuildStatisticExport(kor57::DataSetStatisticFields(chart, *display)).isEmpty()) {
+            __builtin_trap();
+        }
     }
     return 0;
 }

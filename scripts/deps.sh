@@ -11,9 +11,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
 )
-# The fuzz targets need clang with its runtime; install them with KOR57_FUZZ_DEPS=1.
+# The fuzz targets (scripts/fuzz.sh, and scripts/test.sh, which runs them briefly) need clang
+# with its libFuzzer and sanitizer runtimes, and llvm-symbolizer for readable crash reports;
+# install them with KOR57_FUZZ_DEPS=1.
 if [[ "${KOR57_FUZZ_DEPS:-0}" == 1 ]]; then
-  packages+=(clang libclang-rt-14-dev)
+  packages+=(clang libclang-rt-14-dev llvm-14)
 fi
 
 missing=()

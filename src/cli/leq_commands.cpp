@@ -155,6 +155,20 @@ std::optional<MeasureArguments> parseMeasureArguments(const QStringList& argumen
     return parsed;
 }
 
+// A log that was asked for must be written: without it the run is not what the user wanted,
+// so it does not start. A path that names a folder is refused before anything is opened; a
+// missing folder is made, as the LEQ window makes its temp folder. False, with the message on
+// err, when the log cannot be.
+bool logPathUsable(const QString& path, std::FILE* err) {
+    if (!path.isEmpty() && QFileInfo(path).isDir()) {
+        complain(err, "leq-measure",
+                 QStringLiteral("cannot write the log %1: it is a folder")
+                     .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
+}
+
 QString rowLine(const LeqTableModel& table, int row) {
     QStringList cells;
     for (int c = 0; c < LeqColumnCount; ++c) {
@@ -225,8 +239,13 @@ int runLeq(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         complain(err, "leq", "give one file: a collection file with --set K, or a graph file");
         return ExitUsage;
     }
-    if (QFileInfo(files.first()).suffix().toLower() == u"rec" && !set) {
+    const bool collection = QFileInfo(files.first()).suffix().toLower() == u"rec";
+    if (collection && !set) {
         complain(err, "leq", "give --set K for a collection file");
+        return ExitUsage;
+    }
+    if (!collection && set) {
+        complain(err, "leq", "--set is for collection files (.REC)");
         return ExitUsage;
     }
     SystemClock clock;
@@ -235,14 +254,18 @@ int runLeq(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 
 int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString& logPath,
                std::FILE* out, std::FILE* err) {
+    if (!logPathUsable(logPath, err)) {
+        return ExitFailed;
+    }
     LeqTableModel table;
     LeqMeasurement measurement(clock, table);
     LinkState link;
     measurement.start(seconds, device, logPath);
     if (!logPath.isEmpty() && !measurement.logOpen()) {
+        device.close();
         complain(err, "leq-measure",
-                 QStringLiteral("cannot write the log %1; measuring without it")
-                     .arg(QDir::toNativeSeparators(logPath)));
+                 QStringLiteral("cannot write the log %1").arg(QDir::toNativeSeparators(logPath)));
+        return ExitFailed;
     }
     // A reading every 40 ms on the clock; a late reply delays the next one.
     qint64 next = clock.tickMs();
@@ -278,6 +301,9 @@ int runLeqMeasure(const QStringList& arguments, std::FILE* out, std::FILE* err) 
     if (!parsed) {
         complain(err, "leq-measure", error);
         return ExitUsage;
+    }
+    if (!logPathUsable(parsed->logPath, err)) {
+        return ExitFailed; // before the meter is opened
     }
     SystemClock clock;
     auto device = openMeterDevice(parsed->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,

@@ -2,6 +2,7 @@
 
 #include "chart/chart_model.h"
 #include "cli/device_arguments.h"
+#include "cli/output_path.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "graph/noise_statistics.h"
@@ -118,6 +119,18 @@ std::optional<int> findSet(const QString& path, int set, Clock& clock, DataSetSt
     return set - 1;
 }
 
+// A download takes minutes on a full memory and the meter's time with it: an output that
+// cannot be written is refused before the meter is asked for anything.
+bool downloadTargetUsable(const QString& path, std::FILE* err) {
+    const QString problem = OutputPathProblem(path);
+    if (!problem.isEmpty()) {
+        complain(err, "download",
+                 QStringLiteral("The file %1 could not be written: %2.")
+                     .arg(QDir::toNativeSeparators(path), problem));
+    }
+    return problem.isEmpty();
+}
+
 void drawProgress(std::FILE* err, int received, int total) {
     constexpr int Width = 40;
     const int filled = total > 0 ? int(qint64(received) * Width / total) : 0;
@@ -131,6 +144,9 @@ void drawProgress(std::FILE* err, int received, int total) {
 
 int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool progress,
                    std::FILE* out, std::FILE* err) {
+    if (!downloadTargetUsable(path, err)) {
+        return ExitFailed;
+    }
     LinkState link;
     MemoryImage image;
     bool drawn = false;
@@ -183,6 +199,9 @@ int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (!error.isEmpty()) {
         complain(err, "download", error);
         return ExitUsage;
+    }
+    if (!downloadTargetUsable(parsed->files.first(), err)) {
+        return ExitFailed;
     }
     SystemClock clock;
     auto device = openMeterDevice(parsed->device, clock, &error);

@@ -1,6 +1,7 @@
 #include "cli/convert_command.h"
 
 #include "chart/chart_model.h"
+#include "cli/cli_test_streams.h"
 #include "files/graph_file.h"
 #include "platform/date_time.h"
 
@@ -12,18 +13,8 @@
 namespace kor57::cli {
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString errorText(std::FILE* err) {
-    std::fflush(err);
-    std::rewind(err);
-    char buffer[1024] = {};
-    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, err);
-    return QString::fromUtf8(buffer, qsizetype(n));
-}
+using test::readAll;
+using test::readFile;
 
 class ConvertCommandTest : public ::testing::Test {
 protected:
@@ -48,17 +39,17 @@ const QByteArray kTwoLevels = "3/5/2024\t10:15:40.125\t65.3\t64.9\r\n"
 
 TEST_F(ConvertCommandTest, TextBecomesAGraphFileAndBackTheSame) {
     write("in.txt", kTwoLevels);
-    ASSERT_EQ(convert("in.txt", "graph.GHF"), 0) << errorText(err).toStdString();
+    ASSERT_EQ(convert("in.txt", "graph.GHF"), 0) << readAll(err).toStdString();
     ChartModel chart;
     ASSERT_TRUE(ReadChartFile(file("graph.GHF"), chart));
     EXPECT_EQ(chart.subsets(), 2);
     EXPECT_EQ(chart.points(), 3);
     EXPECT_EQ(chart.yData(1, 2), 64.1f);
 
-    ASSERT_EQ(convert("graph.GHF", "back.txt"), 0) << errorText(err).toStdString();
-    EXPECT_EQ(fileBytes(file("back.txt")), kTwoLevels);
+    ASSERT_EQ(convert("graph.GHF", "back.txt"), 0) << readAll(err).toStdString();
+    EXPECT_EQ(readFile(file("back.txt")), kTwoLevels);
     ASSERT_EQ(convert("back.txt", "back.csv"), 0);
-    EXPECT_EQ(fileBytes(file("back.csv")).left(36), "3/5/2024, 10:15:40.125, 65.3,64.9\r\n3");
+    EXPECT_EQ(readFile(file("back.csv")).left(36), "3/5/2024, 10:15:40.125, 65.3,64.9\r\n3");
 }
 
 TEST_F(ConvertCommandTest, UnreadableInputOrUnwritableOutputExitsOneWithAMessage) {
@@ -86,7 +77,7 @@ TEST_F(ConvertCommandTest, UnreadableInputOrUnwritableOutputExitsOneWithAMessage
         std::fclose(err);
         err = std::tmpfile();
         EXPECT_EQ(convert(c.in, c.out), 1);
-        EXPECT_TRUE(errorText(err).contains(c.says)) << errorText(err).toStdString();
+        EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
         EXPECT_FALSE(QFile::exists(file(c.out)));
     }
     EXPECT_EQ(runConvert({file("in.txt")}, stdout, err), 2);

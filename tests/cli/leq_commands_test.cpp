@@ -1,6 +1,7 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
+#include "cli/cli_test_streams.h"
 #include "files/graph_file.h"
 #include "graph/chart_setup.h"
 #include "logger/image_files.h"
@@ -17,28 +18,9 @@ namespace kor57::cli {
 namespace {
 
 using test::ImageBuilder;
+using test::readAll;
 using test::record;
-
-QString readAll(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, static_cast<qsizetype>(n));
-    }
-    return QString::fromUtf8(bytes);
-}
-
-struct Streams {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Streams() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-};
+using test::Streams;
 
 // Field `field` (tab-separated) of every line.
 QStringList column(const QString& text, int field) {

@@ -1,5 +1,6 @@
 #include "cli/logger_commands.h"
 
+#include "cli/cli_test_streams.h"
 #include "files/graph_text_writer.h"
 #include "logger/image_files.h"
 #include "logger/logger_images.h"
@@ -15,33 +16,10 @@ namespace kor57::cli {
 namespace {
 
 using test::ImageBuilder;
+using test::readAll;
+using test::readFile;
 using test::record;
-
-QString readAll(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, static_cast<qsizetype>(n));
-    }
-    return QString::fromUtf8(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-struct Streams {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Streams() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-};
+using test::Streams;
 
 // Three sets: 65.0, 70.2, 59.8, 70.2, 61.0, 59.8 dB every 2 s from 31 December 2007 23:59:59;
 // one empty set; 80.0 dB once, C-weighted, SLOW, 70-130.

@@ -1,5 +1,6 @@
 #include "cli/monitor_command.h"
 
+#include "cli/cli_test_streams.h"
 #include "simulator/simulated_meter.h"
 
 #include <QStringList>
@@ -9,27 +10,8 @@
 namespace kor57::cli {
 namespace {
 
-// Everything written to a temporary stream, as text.
-QString readAll(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, static_cast<qsizetype>(n));
-    }
-    return QString::fromUtf8(bytes);
-}
-
-struct Streams {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Streams() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-};
+using test::readAll;
+using test::Streams;
 
 TEST(MonitorCommand, PrintsTheAskedNumberOfReadingsFromTheSimulatedMeter) {
     ManualClock clock(45000.5); // the meter's clock reads 12:00:00

@@ -1,5 +1,6 @@
 #include "cli/setup_commands.h"
 
+#include "cli/cli_test_streams.h"
 #include "platform/date_time.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_meter_device.h"
@@ -11,17 +12,7 @@
 namespace kor57::cli {
 namespace {
 
-QString readAll(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[512];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        bytes.append(buffer, static_cast<qsizetype>(n));
-    }
-    return QString::fromUtf8(bytes);
-}
+using test::readAll;
 
 class SetupCommandsTest : public ::testing::Test {
 protected:

@@ -1,0 +1,343 @@
+// What a user or a script may wrongly give kor57-cli, command by command: files that are missing,
+// folders, empty or unreadable; files whose length fields or counts claim far more than they
+// hold; options that are no number or out of range; outputs in missing folders or that are
+// folders. Every row must end with a non-zero exit and a message naming the problem, print no
+// half result, and leave every file in the test's folder as it was: nothing created, nothing
+// half-written, no existing output touched.
+#include "chart/chart_model.h"
+#include "cli/cli_test_streams.h"
+#include "cli/convert_command.h"
+#include "cli/leq_commands.h"
+#include "cli/logger_commands.h"
+#include "cli/monitor_command.h"
+#include "cli/setup_commands.h"
+#include "files/graph_file.h"
+#include "link/memory_image_layout.h"
+#include "logger/image_files.h"
+#include "logger/logger_images.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace kor57::cli {
+namespace {
+
+using test::ImageBuilder;
+using test::readAll;
+using test::record;
+using test::Streams;
+
+using Command = int (*)(const QStringList&, std::FILE*, std::FILE*);
+
+// One bad input: the command, its exit status, the text its standard error must hold (empty:
+// standard error stays empty), its arguments, and what standard output must start with (null:
+// it stays empty).
+struct Row {
+    Command command;
+    int exit;
+    const char* says;
+    QStringList arguments;
+    const char* out = nullptr;
+};
+
+// Everything in a folder: each file's bytes (size and time for large or unreadable ones), each
+// folder by name.
+std::map<QString, QByteArray> snapshot(const QString& root) {
+    std::map<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray& entry = entries[path.mid(root.size())];
+        QFile file(path);
+        if (info.isDir()) {
+            entry = "folder";
+        } else if (info.size() <= (1 << 20) && file.open(QIODevice::ReadOnly)) {
+            entry = file.readAll();
+        } else {
+            entry = QByteArray::number(info.size()) + ' ' +
+                    info.lastModified().toString(Qt::ISODateWithMs).toLatin1();
+        }
+    }
+    return entries;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A graph file: the 4-byte length, then a chart state block (docs/chart-state-format.md) of
+// `block` bytes that starts with the tag, the version and the two counts.
+QByteArray graphFileClaiming(quint32 length, quint32 subsets, quint32 points, int block) {
+    QByteArray bytes;
+    const auto u32 = [&bytes](quint32 v) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += char(v >> (8 * i));
+        }
+    };
+    u32(length);
+    bytes += "K57C";
+    bytes += QByteArray("\x01\x00\x00\x00", 4);
+    u32(subsets);
+    u32(points);
+    bytes += QByteArray(qMax(0, block - 16), '\0');
+    return bytes;
+}
+
+class CliBadInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ImageBuilder three;
+        three.add(record({650, 702, 598}).every(2)).add(record({700})).add(record({800, 810}));
+        ASSERT_EQ(WriteCollectionFile(f("three.REC"), three.build()), QString());
+        ChartModel chart;
+        chart.setSubsets(1);
+        chart.setPoints(3);
+        for (int i = 0; i < 3; ++i) {
+            chart.setXDataII(0, i, 45000.5 + i / 86400.0);
+            chart.setYData(0, i, 60.0f + float(i));
+        }
+        ASSERT_TRUE(WriteChartFile(f("graph.ghf"), chart));
+        writeFile(f("list.txt"),
+                  "3/5/2024\t10:15:40.125\t65.3\r\n3/5/2024\t10:15:41.125\t66.0\r\n");
+
+        for (const char* name : {"empty.REC", "empty.ghf", "empty.txt", "empty.csv", "empty.log"}) {
+            writeFile(f(name), {});
+        }
+        for (const char* name : {"folder.REC", "folder.ghf", "folder.txt", "folder.log"}) {
+            ASSERT_TRUE(QDir(dir_.path()).mkdir(name));
+        }
+        // Outputs that exist already; a failing command must leave them byte for byte.
+        for (const char* name : {"kept.REC", "kept.ghf", "kept.txt", "kept.csv", "kept.log"}) {
+            writeFile(f(name), QByteArray("kept ") + name);
+        }
+
+        // Counts and lengths far beyond what the files hold.
+        ImageBuilder one;
+        one.add(record({700, 710}));
+        ASSERT_EQ(WriteCollectionFile(f("sets65535.REC"), one.build(65535)), QString());
+        ASSERT_EQ(WriteCollectionFile(f("sets4000.REC"), one.build(4000)), QString());
+        ImageBuilder counted;
+        counted.add(record({700, 710}).countWritten(0xFFFFFF).withoutEndMarker());
+        ASSERT_EQ(WriteCollectionFile(f("samples16M.REC"), counted.build()), QString());
+        QFile large(f("larger.REC"));
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(image::MaxReadableImageFileSize + 1)); // sparse: no disk used
+        large.close();
+        writeFile(f("length4G.ghf"), graphFileClaiming(0xFFFFFFFF, 1, 3, 40));
+        writeFile(f("points128M.ghf"), graphFileClaiming(96, 64, 1 << 21, 96));
+        writeFile(f("binary.txt"), QByteArray("\x00\x01\x02\xff\xfe\r\n\x00\x00", 9));
+        writeFile(f("longline.csv"), "3/5/2024, 10:15:40, " + QByteArray(1 << 20, '7'));
+        writeFile(f("garbage.log"), "not a meter traffic log\n");
+    }
+
+    QString f(const QString& name) const { return dir_.filePath(name); }
+
+    // Runs each row and checks its exit, its streams and that the folder did not change.
+    void check(const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(QString(row.arguments.join(' ')).remove(dir_.path() + '/').toStdString());
+            const std::map<QString, QByteArray> before = snapshot(dir_.path());
+            Streams streams;
+            EXPECT_EQ(row.command(row.arguments, streams.out, streams.err), row.exit);
+            const QString out = readAll(streams.out);
+            const QString err = readAll(streams.err);
+            if (row.out == nullptr) {
+                EXPECT_EQ(out, QString());
+            } else {
+                EXPECT_TRUE(out.startsWith(QString::fromUtf8(row.out))) << out.toStdString();
+            }
+            if (*row.says == '\0') {
+                EXPECT_EQ(err, QString());
+            } else {
+                EXPECT_TRUE(err.startsWith("kor57-cli ")) << err.toStdString();
+                EXPECT_TRUE(err.contains(QString::fromUtf8(row.says))) << err.toStdString();
+            }
+            EXPECT_TRUE(snapshot(dir_.path()) == before) << "the folder changed";
+        }
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(CliBadInput, CollectionFileCommands) {
+    const QString three = f("three.REC");
+    const QString kept = f("kept.txt");
+    check({
+        // sets
+        {runSets, 1, "could not be read", {f("missing.REC")}},
+        {runSets, 1, "could not be read", {f("folder.REC")}},
+        {runSets, 1, "it is empty", {f("empty.REC")}},
+        {runSets, 1, "larger than any memory image", {f("larger.REC")}},
+        {runSets, 3, "more than 4000", {f("sets65535.REC")}, "result\t32\n"},
+        // Damaged, but read as the program reads it: the sets the file holds are listed.
+        {runSets, 0, "", {f("sets4000.REC")}, "result\t34\n"},
+        {runSets, 0, "", {f("samples16M.REC")}, "result\t34\n"},
+        {runSets, 2, "give one collection file", {}},
+        {runSets, 2, "unknown option \"--sets\"", {three, "--sets"}},
+        // export
+        {runExport, 2, "--set takes", {three, "--set", "abc", kept}},
+        {runExport, 2, "--set takes", {three, "--set=0", kept}},
+        {runExport, 2, "--set takes", {three, "--set", "-1", kept}},
+        {runExport, 2, "--set takes", {three, "--set", "99999999999", kept}},
+        {runExport, 2, "--set takes", {three, kept, "--set"}},
+        {runExport, 1, "there is no set 4", {three, "--set", "4", kept}},
+        {runExport, 1, "there is no set 2147483647", {three, "--set", "2147483647", kept}},
+        {runExport, 1, "could not be read", {f("missing.REC"), "--set", "1", kept}},
+        {runExport, 1, "could not be read", {f("folder.REC"), "--set", "1", kept}},
+        {runExport, 1, "it is empty", {f("empty.REC"), "--set", "1", kept}},
+        {runExport, 1, "more than 4000", {f("sets65535.REC"), "--set", "1", kept}},
+        {runExport, 1, "nowhere", {three, "--set", "1", f("nowhere/set.txt")}},
+        {runExport, 1, "folder.txt", {three, "--set", "1", f("folder.txt")}},
+        {runExport, 2, "must end in .txt or .csv", {three, "--set", "1", f("kept.ghf")}},
+        // stats
+        {runStats, 2, "--set takes", {three, "--set", "abc"}},
+        {runStats, 2, "give the collection file and --set K", {three}},
+        {runStats, 1, "there is no set 9", {three, "--set", "9"}},
+        {runStats, 1, "could not be read", {f("missing.REC"), "--set", "1"}},
+        {runStats, 1, "could not be read", {f("folder.REC"), "--set", "1"}},
+        {runStats, 1, "it is empty", {f("empty.REC"), "--set", "1"}},
+        {runStats, 1, "larger than any memory image", {f("larger.REC"), "--set", "1"}},
+    });
+}
+
+TEST_F(CliBadInput, GraphCommands) {
+    check({
+        // leq
+        {runLeq, 1, "Cannot open file", {f("missing.ghf")}},
+        {runLeq, 1, "Cannot open file", {f("folder.ghf")}},
+        {runLeq, 1, "ends before its length field", {f("empty.ghf")}},
+        {runLeq, 1, "shorter than its length field", {f("length4G.ghf")}},
+        {runLeq, 1, "64 subsets of 2097152 points do not fit", {f("points128M.ghf")}},
+        {runLeq, 2, "give --set K", {f("three.REC")}},
+        {runLeq, 2, "--set takes", {f("three.REC"), "--set", "abc"}},
+        {runLeq, 1, "there is no set 7", {f("three.REC"), "--set", "7"}},
+        {runLeq, 2, "--set is for collection files", {f("graph.ghf"), "--set", "1"}},
+        {runLeq, 1, "it is empty", {f("empty.REC"), "--set", "1"}},
+        {runLeq, 1, "not supported", {f("list.txt")}},
+        {runLeq, 2, "give one file", {f("graph.ghf"), f("graph.ghf")}},
+        // convert
+        {runConvert, 1, "could not be opened", {f("missing.txt"), f("kept.ghf")}},
+        {runConvert, 1, "folder.txt", {f("folder.txt"), f("kept.ghf")}},
+        {runConvert, 1, "No data to graph !", {f("empty.csv"), f("kept.ghf")}},
+        {runConvert, 1, "ends before its length field", {f("empty.ghf"), f("kept.txt")}},
+        {runConvert, 1, "shorter than its length field", {f("length4G.ghf"), f("kept.txt")}},
+        {runConvert, 1, "do not fit", {f("points128M.ghf"), f("kept.csv")}},
+        {runConvert, 1, "binary.txt", {f("binary.txt"), f("kept.ghf")}},
+        {runConvert, 1, "longer than 179 characters", {f("longline.csv"), f("kept.ghf")}},
+        {runConvert, 1, "nowhere", {f("graph.ghf"), f("nowhere/out.txt")}},
+        {runConvert, 1, "nowhere", {f("list.txt"), f("nowhere/out.ghf")}},
+        {runConvert, 1, "folder.txt", {f("graph.ghf"), f("folder.txt")}},
+        {runConvert, 1, "folder.ghf", {f("list.txt"), f("folder.ghf")}},
+        {runConvert, 2, "give the file to read", {f("list.txt")}},
+    });
+}
+
+TEST_F(CliBadInput, MeterCommands) {
+    const QString kept = f("kept.REC");
+    const QString replay = "--device=replay:";
+    check({
+        // download
+        {runDownload, 2, "give the collection file", {"--simulate"}},
+        {runDownload, 1, "nowhere", {f("nowhere/memory.REC"), "--simulate"}},
+        {runDownload, 1, "folder.REC is a folder", {f("folder.REC"), "--simulate"}},
+        // The meter's failures: the result line, the message, the old file kept.
+        {runDownload, 1, "error code=117", {kept, "--simulate=unplugged"}, "result\t117\n"},
+        {runDownload,
+         3,
+         "There was not any data",
+         {kept, "--simulate=logger=empty"},
+         "result\t31\n"},
+        {runDownload, 2, "could not be read", {kept, replay + f("missing.log")}},
+        {runDownload, 2, "could not be read", {kept, replay + f("folder.log")}},
+        {runDownload, 2, "is damaged", {kept, replay + f("empty.log")}},
+        {runDownload, 2, "is damaged", {kept, replay + f("garbage.log")}},
+        {runDownload,
+         2,
+         "could not be written",
+         {kept, "--simulate", "--record-traffic", f("nowhere/traffic.log")}},
+        {runDownload,
+         2,
+         "could not be written",
+         {kept, "--simulate", "--record-traffic", f("folder.log")}},
+        {runDownload, 2, "--record-traffic takes", {kept, "--simulate", "--record-traffic"}},
+        {runDownload, 2, "--device takes", {kept, "--device", "usb"}},
+        {runDownload, 2, "choose one device", {kept, "--simulate", "--device=hid"}},
+        {runDownload, 2, "fail-every", {kept, "--simulate=fail-every=often"}},
+        // monitor
+        {runMonitor, 2, "--count takes", {"--simulate", "--count", "abc"}},
+        {runMonitor, 2, "--count takes", {"--simulate", "--count", "0"}},
+        {runMonitor, 2, "--count takes", {"--simulate", "--count", "-3"}},
+        {runMonitor, 2, "--count takes", {"--simulate", "--count", "99999999999"}},
+        {runMonitor, 2, "--count takes", {"--simulate", "--count"}},
+        {runMonitor, 2, "could not be read", {replay + f("missing.log")}},
+        {runMonitor,
+         2,
+         "could not be written",
+         {"--simulate", "--record-traffic=" + f("nowhere/t.log"), "--count", "1"}},
+        {runMonitor, 2, "unknown option", {"--simulate", "five"}},
+        // leq-measure
+        {runLeqMeasure, 2, "give the duration", {"--simulate"}},
+        {runLeqMeasure, 2, "--duration takes whole seconds", {"--duration", "abc", "--simulate"}},
+        {runLeqMeasure, 2, "--duration takes whole seconds", {"--duration=0", "--simulate"}},
+        {runLeqMeasure, 2, "--duration takes whole seconds", {"--duration", "86401"}},
+        {runLeqMeasure, 2, "--duration takes whole seconds", {"--duration", "1.5"}},
+        {runLeqMeasure, 2, "--duration needs a value", {"--simulate", "--duration"}},
+        {runLeqMeasure, 2, "--log needs a file name", {"--duration", "1", "--log="}},
+        {runLeqMeasure,
+         1,
+         "folder.txt: it is a folder",
+         {"--duration", "1", "--simulate", "--log", f("folder.txt")}},
+        {runLeqMeasure,
+         1,
+         "cannot write the log",
+         {"--duration", "1", "--simulate", "--log", f("kept.txt/leq.txt")}},
+        {runLeqMeasure, 2, "--device takes the value hid", {"--duration", "1", "--device", "usb"}},
+        // the logger set-up
+        {runInfo, 2, "info takes no file or value", {"--simulate", "now"}},
+        {runInfo, 2, "serial", {"--simulate=serial"}},
+        {runSetClock, 2, "takes no value", {"12:00:00", "--simulate"}},
+        {runSetInterval, 2, "give the interval as MM:SS", {"--simulate"}},
+        {runSetInterval, 1, "Invalid Input", {"abc", "--simulate"}},
+        {runSetInterval, 1, "Invalid Input", {"01:01", "--simulate"}},
+        {runSetInterval, 1, "Invalid Input", {"-0:30", "--simulate"}},
+        {runSetInterval, 1, "Invalid Input", {"0:30.5", "--simulate"}},
+        {runSetInterval, 1, "Invalid Input", {"99999999999:00", "--simulate"}},
+        {runErase, 2, "erase takes no file or value", {"--yes", "all", "--simulate"}},
+        {runErase, 2, "--device takes the value hid", {"--yes", "--device", "usb"}},
+    });
+}
+
+// Files this user may not read: only where the permissions hold (the superuser reads them all).
+TEST_F(CliBadInput, UnreadableFiles) {
+    for (const char* name : {"locked.REC", "locked.ghf", "locked.txt", "locked.log"}) {
+        writeFile(f(name), "locked");
+        ASSERT_TRUE(QFile::setPermissions(f(name), QFileDevice::Permissions()));
+    }
+    if (QFile locked(f("locked.txt")); locked.open(QIODevice::ReadOnly)) {
+        GTEST_SKIP() << "this user reads files without read permission (the superuser)";
+    }
+    check({
+        {runSets, 1, "could not be read", {f("locked.REC")}},
+        {runExport, 1, "could not be read", {f("locked.REC"), "--set", "1", f("kept.txt")}},
+        {runStats, 1, "could not be read", {f("locked.REC"), "--set", "1"}},
+        {runLeq, 1, "Cannot open file", {f("locked.ghf")}},
+        {runConvert, 1, "could not be opened", {f("locked.txt"), f("kept.ghf")}},
+        {runConvert, 1, "Cannot open file", {f("locked.ghf"), f("kept.txt")}},
+        {runDownload,
+         2,
+         "could not be read",
+         {f("kept.REC"), "--device", "replay:" + f("locked.log")}},
+    });
+}
+
+} // namespace
+} // namespace kor57::cli
