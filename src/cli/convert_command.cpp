@@ -4,7 +4,6 @@
 #include "cli/logger_commands.h"
 #include "files/graph_file.h"
 #include "files/graph_text_writer.h"
-#include "files/list_table.h"
 #include "files/save_graph.h"
 #include "files/table_graph.h"
 
@@ -17,21 +16,6 @@ namespace {
 int fail(std::FILE* err, int status, const QString& text) {
     std::fputs(QStringLiteral("kor57-cli convert: %1\n").arg(text).toUtf8().constData(), err);
     return status;
-}
-
-// The graph a file holds: read as a graph file, or read as a list and graphed.
-bool readGraph(const QString& path, GraphFileKind kind, ChartModel& chart, QString& error) {
-    if (kind == GraphFileKind::GraphFile) {
-        return ReadChartFile(path, chart, &error);
-    }
-    ListTableModel table;
-    const ListReadResult read = ReadListFile(path, table);
-    if (read.outcome != ListReadOutcome::Complete) {
-        error = read.message;
-        return false;
-    }
-    // The default look: a script's conversion does not depend on a chart template.
-    return GraphListTable(table, chart, QString(), &error);
 }
 
 } // namespace
@@ -50,7 +34,7 @@ int convertFile(const QString& input, const QString& output, std::FILE* err) {
     }
     ChartModel chart;
     QString error;
-    if (!readGraph(input, from, chart, error)) {
+    if (!ReadGraphOfFile(input, from, chart, &error)) {
         return fail(err, ExitFailed, error);
     }
     if (to == GraphFileKind::GraphFile) {

@@ -1,8 +1,9 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
-#include "files/graph_file.h"
 #include "files/graph_text_writer.h"
+#include "files/save_graph.h"
+#include "files/table_graph.h"
 #include "leq/leq_chart.h"
 #include "leq/leq_measurement.h"
 #include "logger/data_set_chart.h"
@@ -31,8 +32,9 @@ void complain(std::FILE* err, const char* command, const QString& text) {
     printLine(err, text);
 }
 
-// Reads the graph in FILE: the data logger's graph of set K of a collection file, or the chart
-// of a graph file. Nothing, with the message on err, when it cannot be read.
+// Reads the graph in FILE: the data logger's graph of set K of a collection file, the chart of
+// a graph file, or the graph of a text file as "Output Tabular to graph" makes it. Nothing, with
+// the message on err, when it cannot be read.
 std::optional<ChartModel> readGraph(const QString& path, std::optional<int> set, Clock& clock,
                                     std::FILE* err) {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -69,19 +71,18 @@ std::optional<ChartModel> readGraph(const QString& path, std::optional<int> set,
         complain(err, "leq", "--set is for collection files (.REC)");
         return std::nullopt;
     }
-    if (suffix == u"ghf") {
-        if (!ReadChartFile(path, chart, &error)) {
-            complain(err, "leq", error);
-            return std::nullopt;
-        }
-        return chart;
-    }
-    if (suffix == u"txt" || suffix == u"csv") {
-        complain(err, "leq", "reading .txt and .csv graph files is not supported yet");
+    const GraphFileKind kind = GraphFileKindFor(path);
+    if (kind == GraphFileKind::Unknown) {
+        complain(err, "leq",
+                 "the file must be a collection file (.REC), a graph file (.ghf) or a text file "
+                 "(.txt, .csv)");
         return std::nullopt;
     }
-    complain(err, "leq", "the file must be a collection file (.REC) or a graph file (.ghf)");
-    return std::nullopt;
+    if (!ReadGraphOfFile(path, kind, chart, &error)) {
+        complain(err, "leq", error);
+        return std::nullopt;
+    }
+    return chart;
 }
 
 struct MeasureArguments {

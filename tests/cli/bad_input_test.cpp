@@ -222,7 +222,7 @@ TEST_F(CliBadInput, GraphCommands) {
         {runLeq, 1, "there is no set 7", {f("three.REC"), "--set", "7"}},
         {runLeq, 2, "--set is for collection files", {f("graph.ghf"), "--set", "1"}},
         {runLeq, 1, "it is empty", {f("empty.REC"), "--set", "1"}},
-        {runLeq, 1, "not supported", {f("list.txt")}},
+        {runLeq, 1, "No data to graph !", {f("empty.txt")}},
         {runLeq, 2, "give one file", {f("graph.ghf"), f("graph.ghf")}},
         // convert
         {runConvert, 1, "could not be opened", {f("missing.txt"), f("kept.ghf")}},

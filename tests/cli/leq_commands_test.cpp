@@ -3,6 +3,7 @@
 #include "chart/chart_model.h"
 #include "cli/cli_test_streams.h"
 #include "files/graph_file.h"
+#include "files/graph_text_writer.h"
 #include "graph/chart_setup.h"
 #include "logger/image_files.h"
 #include "logger/logger_images.h"
@@ -72,6 +73,34 @@ TEST_F(LeqCommandsTest, LeqOfAGraphFile) {
     EXPECT_EQ(column(out, 3), (QStringList{"60.0", "67.4"}));
 }
 
+TEST_F(LeqCommandsTest, LeqOfATextFileIsTheLeqOfItsGraph) {
+    // The same two points as a graph file, a tab- and a comma-separated text file.
+    ChartModel chart;
+    ChartSetupArguments setup;
+    setup.points = 2;
+    ApplyChartSetup(chart, setup);
+    for (int i = 0; i < 2; ++i) {
+        chart.setXDataII(0, i, 45366.5 + i / SecondsPerDay);
+        chart.setYData(0, i, i == 0 ? 60.0f : 70.0f);
+    }
+    ASSERT_TRUE(WriteChartFile(file("g.ghf"), chart));
+    const GraphTextPoints points{chart.subsetX(0), chart.subsetY(0), {}};
+    ASSERT_EQ(WriteGraphText(file("g.txt"), points, {1, 2}, GraphTextSeparator::Tab).outcome,
+              GraphTextOutcome::Complete);
+    ASSERT_EQ(WriteGraphText(file("g.csv"), points, {1, 2}, GraphTextSeparator::Comma).outcome,
+              GraphTextOutcome::Complete);
+    ASSERT_EQ(printLeqCurve(file("g.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+    const QString fromGraph = readAll(streams.out);
+    EXPECT_EQ(column(fromGraph, 3), (QStringList{"60.0", "67.4"}));
+    for (const char* name : {"g.txt", "g.csv"}) {
+        SCOPED_TRACE(name);
+        Streams s;
+        EXPECT_EQ(printLeqCurve(file(name), std::nullopt, clock, s.out, s.err), 0);
+        EXPECT_EQ(readAll(s.out), fromGraph);
+        EXPECT_EQ(readAll(s.err), "");
+    }
+}
+
 TEST_F(LeqCommandsTest, FilesThatGiveNoCurveAreReported) {
     QFile damaged(file("damaged.ghf"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -93,9 +122,9 @@ TEST_F(LeqCommandsTest, FilesThatGiveNoCurveAreReported) {
         {file("missing.ghf"), std::nullopt, ""},
         {file("one.REC"), 2, "there is no set 2"},
         {file("g.ghf"), 1, "--set is for collection files"},
-        {file("points.txt"), std::nullopt, "not supported yet"},
-        {file("points.csv"), std::nullopt, "not supported yet"},
-        {file("points.dat"), std::nullopt, "collection file (.REC) or a graph file"},
+        {file("points.txt"), std::nullopt, "points.txt"},
+        {file("points.csv"), std::nullopt, "points.csv"},
+        {file("points.dat"), std::nullopt, "a graph file (.ghf) or a text file (.txt, .csv)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
