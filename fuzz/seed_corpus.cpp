@@ -17,6 +17,7 @@
 #include "logger/logger_images.h"
 #include "logger/memory_download.h"
 #include "logger/memory_image.h"
+#include "realtime/recording_journal.h"
 #include "simulator/simulated_meter.h"
 
 #include <QCoreApplication>
@@ -320,6 +321,27 @@ void informationReplySeeds(CorpusWriter& corpus) {
     corpus.write(t, "odd_fields.bin", QByteArray(1, '\0') + odd + "SN\0");
 }
 
+// Journals of a real-time recording: whole, cut by a crash in its last record, and with a
+// record damaged.
+void recordingJournalSeeds(CorpusWriter& corpus) {
+    const QString t = "recording_journal_fuzz";
+    RecordingJournalHeader header;
+    header.startTime = SeedTime;
+    header.rate = 0.5f;
+    header.points = 2000;
+    QByteArray whole = EncodeJournalHeader(header);
+    for (quint32 slot = 0; slot < 6; ++slot) {
+        const JournalSample sample{SeedTime + slot * 0.5 / 86400.0, 55.0f + float(slot) * 1.5f};
+        whole += EncodeJournalRecord(slot, sample);
+    }
+    corpus.write(t, "six_samples.journal", whole);
+    corpus.write(t, "cut_by_a_crash.journal", whole.left(whole.size() - 5));
+    QByteArray damaged = whole;
+    damaged[JournalHeaderSize + 2 * JournalRecordSize + 3] ^= 0x40;
+    corpus.write(t, "damaged_record.journal", damaged);
+    corpus.write(t, "header_only.journal", EncodeJournalHeader(header));
+}
+
 } // namespace
 } // namespace kor57
 
@@ -340,5 +362,6 @@ int main(int argc, char** argv) {
     kor57::textFileSeeds(corpus);
     kor57::trafficReplaySeeds(corpus);
     kor57::informationReplySeeds(corpus);
+    kor57::recordingJournalSeeds(corpus);
     return 0;
 }
