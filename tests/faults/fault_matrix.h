@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -112,6 +113,22 @@ inline StepFaults FaultAt(Fault fault, qint64 meterStep) {
         return {.unplug = meterStep};
     }
     return {};
+}
+
+// The steps of one run of op without a fault.
+inline std::vector<Step> StepsOf(StepRecorder& recorder, const std::function<void()>& op) {
+    recorder.startRecording();
+    op();
+    return recorder.stopRecording();
+}
+
+// Runs op with the fault at step i (counted from 0) of a run like the one StepsOf noted.
+inline void WithFault(StepRecorder& recorder, std::size_t i, Fault fault,
+                      const std::function<void()>& op) {
+    SimulatedMeter& meter = recorder.meter();
+    meter.setStepFaults(FaultAt(fault, meter.steps() + static_cast<qint64>(i) + 1));
+    op();
+    meter.setStepFaults({}); // an unplugged meter is plugged in again
 }
 
 inline QString CommandName(quint8 command) {

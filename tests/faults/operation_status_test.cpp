@@ -55,16 +55,10 @@ protected:
     }
 
     // The steps of one run of op without a fault.
-    std::vector<Step> stepsOf(const std::function<void()>& op) {
-        recorder.startRecording();
-        op();
-        return recorder.stopRecording();
-    }
+    std::vector<Step> stepsOf(const std::function<void()>& op) { return StepsOf(recorder, op); }
     // Runs op with the fault at step i (counted from 0) of a run like the one noted.
     void withFault(std::size_t i, Fault fault, const std::function<void()>& op) {
-        meter.setStepFaults(FaultAt(fault, meter.steps() + static_cast<qint64>(i) + 1));
-        op();
-        meter.setStepFaults({}); // an unplugged meter is plugged in again
+        WithFault(recorder, i, fault, op);
     }
     // The live polling runs again, and its next tick reaches the meter.
     void expectPollingResumed() {

@@ -138,15 +138,9 @@ protected:
         clock.advanceMs(1000);
     }
 
-    std::vector<Step> stepsOf(const std::function<void()>& op) {
-        recorder.startRecording();
-        op();
-        return recorder.stopRecording();
-    }
+    std::vector<Step> stepsOf(const std::function<void()>& op) { return StepsOf(recorder, op); }
     void withFault(std::size_t i, Fault fault, const std::function<void()>& op) {
-        meter.setStepFaults(FaultAt(fault, meter.steps() + static_cast<qint64>(i) + 1));
-        op();
-        meter.setStepFaults({}); // an unplugged meter is plugged in again
+        WithFault(recorder, i, fault, op);
     }
 
     Kept kept() {

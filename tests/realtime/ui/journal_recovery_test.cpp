@@ -6,6 +6,7 @@
 #include "realtime/memory_durable_file.h"
 #include "realtime/recording_journal.h"
 #include "realtime/ui/real_time_controller.h"
+#include "realtime/ui/real_time_setup_answer.h"
 #include "realtime/ui/setup_real_time_dialog.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
@@ -91,16 +92,7 @@ protected:
         return found;
     }
     void runWith(const QString& rate, const QString& count) {
-        dialogs.execNext([rate, count](QDialog& dialog) {
-            auto* setup = qobject_cast<TfrmSetupRealTime*>(&dialog);
-            EXPECT_NE(setup, nullptr);
-            if (setup == nullptr) {
-                return int(QDialog::Rejected);
-            }
-            setup->txtRate->setEditText(rate);
-            setup->edtRealTimeNo->setText(count);
-            return int(QDialog::Accepted);
-        });
+        test::AnswerRealTimeSetup(dialogs, rate, count);
         window->Run1Click();
     }
 

@@ -3,6 +3,7 @@
 #include "app/ui/main_window.h"
 #include "graph/ui/graph_window.h"
 #include "realtime/ui/real_time_controller.h"
+#include "realtime/ui/real_time_setup_answer.h"
 #include "realtime/ui/setup_real_time_dialog.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
@@ -40,16 +41,7 @@ protected:
 
     // The next Run's set-up dialog answers Start with these inputs.
     void startWith(const QString& rate, const QString& count) {
-        dialogs.execNext([rate, count](QDialog& dialog) {
-            auto* setup = qobject_cast<TfrmSetupRealTime*>(&dialog);
-            EXPECT_NE(setup, nullptr);
-            if (setup == nullptr) {
-                return int(QDialog::Rejected);
-            }
-            setup->txtRate->setEditText(rate);
-            setup->edtRealTimeNo->setText(count);
-            return int(QDialog::Accepted);
-        });
+        test::AnswerRealTimeSetup(dialogs, rate, count);
     }
 
     ManualClock clock{45000.5};
