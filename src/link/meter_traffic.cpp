@@ -385,6 +385,14 @@ std::unique_ptr<ReplayMeterDevice> ReplayMeterDevice::fromFile(const QString& pa
         }
         return nullptr;
     }
+    // A device such as /dev/zero has no size to check and never ends: only files are logs.
+    if (file.isSequential()) {
+        if (error != nullptr) {
+            *error = QStringLiteral("The traffic log %1 is not a regular file.")
+                         .arg(QDir::toNativeSeparators(path));
+        }
+        return nullptr;
+    }
     // The size is checked before the file is read whole.
     if (file.size() > MaxTrafficLogBytes) {
         if (error != nullptr) {

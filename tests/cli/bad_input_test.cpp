@@ -18,6 +18,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -314,6 +315,10 @@ TEST_F(CliBadInput, MeterCommands) {
         {runErase, 2, "erase takes no file or value", {"--yes", "all", "--simulate"}},
         {runErase, 2, "--device takes the value hid", {"--yes", "--device", "usb"}},
     });
+    if (QFileInfo::exists("/dev/zero")) {
+        // A device that never ends is refused before anything is read from it.
+        check({{runDownload, 2, "is not a regular file", {kept, replay + "/dev/zero"}}});
+    }
 }
 
 // Files this user may not read: only where the permissions hold (the superuser reads them all).
