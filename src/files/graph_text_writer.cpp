@@ -1,9 +1,9 @@
 #include "files/graph_text_writer.h"
 
+#include "files/chunked_save_file.h"
 #include "platform/text_formats.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,8 +16,6 @@ namespace kor57 {
 namespace {
 
 constexpr qint64 kMsPerDay = 86'400'000;
-// Lines are collected into chunks of about this many bytes before they are written.
-constexpr qsizetype kChunkBytes = 64 * 1024;
 
 std::optional<qint64> readWholeNumber(const QString& text) {
     bool ok = false;
@@ -193,9 +191,9 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
                                GraphTextRange range, GraphTextSeparator separator,
                                const GraphTextProgress& progress, const QLocale& locale) {
     GraphTextResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = GraphTextWriteError(path, file.errorString());
+    ChunkedSaveFile file(path);
+    if (!file.open()) {
+        result.error = file.error();
         return result;
     }
 
@@ -205,19 +203,6 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
     const bool twoLevels = !points.level1.empty();
     DateTextCache dates(locale);
     const LineBuilder lines(separator, locale);
-
-    std::vector<char> chunk(static_cast<size_t>(kChunkBytes));
-    qsizetype used = 0;
-    bool writeFailed = false;
-    auto flush = [&] {
-        if (used == 0 || writeFailed) {
-            return;
-        }
-        if (file.write(chunk.data(), used) != used) {
-            writeFailed = true;
-        }
-        used = 0;
-    };
 
     result.outcome = GraphTextOutcome::Complete;
     for (qint64 p = first; p <= last; ++p) {
@@ -229,20 +214,13 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
         }
         const qint64 ms = totalMs(x);
         const QByteArray& date = dates.textFor(dayOf(ms));
-        const qsizetype room = date.size() + kLineBytesBeyondDate;
-        if (used + room > qsizetype(chunk.size())) {
-            flush();
-            if (writeFailed) {
-                break;
-            }
-            if (room > qsizetype(chunk.size())) {
-                chunk.resize(size_t(room));
-            }
+        char* const at = file.room(date.size() + kLineBytesBeyondDate);
+        if (file.failed()) {
+            break;
         }
-        char* const end =
-            lines.appendLine(chunk.data() + used, date, ms, points.level0[i],
-                             twoLevels ? std::optional<double>(points.level1[i]) : std::nullopt);
-        used = end - chunk.data();
+        file.filled(
+            lines.appendLine(at, date, ms, points.level0[i],
+                             twoLevels ? std::optional<double>(points.level1[i]) : std::nullopt));
         ++result.linesWritten;
         if (progress.lineWritten) {
             progress.lineWritten(result.linesWritten);
@@ -252,14 +230,10 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
             break;
         }
     }
-    flush();
-
     // A cancelled file keeps the lines written so far; only a failure leaves the old file.
-    if (writeFailed || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    if (!file.commit()) {
         result.outcome = GraphTextOutcome::Failed;
-        result.error = GraphTextWriteError(path, reason);
+        result.error = file.error();
     }
     return result;
 }

@@ -1,14 +1,10 @@
 #include "files/grid_export.h"
 
+#include "files/chunked_save_file.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kor57 {
-
-namespace {
-// Lines are collected into chunks of about this many bytes before they are written.
-constexpr qsizetype kChunkBytes = 64 * 1024;
-} // namespace
 
 QString GridExportFilter(const QLocale& locale) {
     // The descriptions are the program's own; the patterns in the last brackets are what the
@@ -44,30 +40,27 @@ GraphTextResult WriteGridText(const QString& path, const QAbstractItemModel& mod
                               GraphTextRange range, QChar separator,
                               const GraphTextProgress& progress) {
     GraphTextResult result;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.error = GraphTextWriteError(path, file.errorString());
+    ChunkedSaveFile file(path);
+    if (!file.open()) {
+        result.error = file.error();
         return result;
     }
     const qint64 first = std::max<qint64>(range.from, 1);
     const qint64 last = std::min<qint64>(range.to, model.rowCount());
 
+    // Lines are collected as text and handed over as UTF-8 a chunk at a time.
     QString lines;
-    bool writeFailed = false;
-    auto flush = [&] {
-        if (!lines.isEmpty() && !writeFailed) {
-            const QByteArray bytes = lines.toUtf8();
-            writeFailed = file.write(bytes) != bytes.size();
-        }
+    auto handOver = [&] {
+        file.append(lines.toUtf8());
         lines.clear();
     };
 
     result.outcome = GraphTextOutcome::Complete;
-    for (qint64 r = first; r <= last && !writeFailed; ++r) {
+    for (qint64 r = first; r <= last && !file.failed(); ++r) {
         AppendGridLine(lines, model, int(r - 1), separator);
         lines += QStringLiteral("\r\n");
-        if (lines.size() >= kChunkBytes) {
-            flush();
+        if (lines.size() >= ChunkedSaveFile::ChunkBytes) {
+            handOver();
         }
         ++result.linesWritten;
         if (progress.lineWritten) {
@@ -78,12 +71,10 @@ GraphTextResult WriteGridText(const QString& path, const QAbstractItemModel& mod
             break;
         }
     }
-    flush();
-    if (writeFailed || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    handOver();
+    if (!file.commit()) {
         result.outcome = GraphTextOutcome::Failed;
-        result.error = GraphTextWriteError(path, reason);
+        result.error = file.error();
     }
     return result;
 }
