@@ -8,6 +8,7 @@
 #include "files/ui/list_window.h"
 #include "files/ui/scope_dialog.h"
 #include "graph/graph_close.h"
+#include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
 
 #include <QCoreApplication>
@@ -103,10 +104,8 @@ TfrmGraph* FileCommands::OpenGraphFile(const QString& path) {
     TfrmGraph* window =
         TfrmGraph::CreateGraphWindow(area_, graphContext_(), GraphRoleOf(caption), caption);
     window->chart() = std::move(loaded);
-    // At the top left of the MDI area, as wide as it and 40 pixels less high.
     if (QMdiSubWindow* sub = window->subWindow()) {
-        const QSize room = area_.viewport()->size();
-        sub->setGeometry(0, 0, room.width(), std::max(room.height() - 40, 0));
+        PlaceAsOpenedGraph(area_, *sub);
     }
     window->RefreshGraphStatistics();
     window->RedrawChart();

@@ -5,6 +5,7 @@
 #include "graph/ui/noise_statistics_panel.h"
 #include "platform/text_formats.h"
 #include "platform/ui/drawn_icon.h"
+#include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
 #include "realtime/real_time_recorder.h"
 
@@ -579,13 +580,7 @@ TfrmGraph* TfrmGraph::CreateGraphWindow(QMdiArea& area, GraphContext context, Gr
     sub->setAttribute(Qt::WA_DeleteOnClose);
     connect(sub, &QMdiSubWindow::aboutToActivate, window, &TfrmGraph::FormActivate);
     window->activateBound_ = true;
-    sub->show();
-    // The design size is the client area; the frame comes around it. Centred in the MDI area.
-    const QSize frame = sub->size() - window->size();
-    sub->resize(QSize(DesignWidth, DesignHeight) + frame.expandedTo(QSize(0, 0)));
-    const QSize room = area.viewport()->size();
-    sub->move(std::max(0, (room.width() - sub->width()) / 2),
-              std::max(0, (room.height() - sub->height()) / 2));
+    ShowCentredAtDesignSize(area, *sub, *window, QSize(DesignWidth, DesignHeight));
     return window;
 }
 

@@ -1,6 +1,7 @@
 #include "leq/ui/leq_window.h"
 
 #include "leq/ui/leq_graphs.h"
+#include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
 
 #include <QCloseEvent>
@@ -125,13 +126,7 @@ TfrmLEQ* TfrmLEQ::CreateLeqWindow(MeterSession& session, QMdiArea& area, GraphCo
     auto* window = new TfrmLEQ(session, area, std::move(context));
     QMdiSubWindow* sub = area.addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
-    const QSize frame = sub->size() - window->size();
-    sub->resize(QSize(DesignWidth, DesignHeight) + frame.expandedTo(QSize(0, 0)));
-    // Centred in the MDI area, so that the whole window is in view.
-    const QSize room = area.viewport()->size();
-    sub->move(std::max(0, (room.width() - sub->width()) / 2),
-              std::max(0, (room.height() - sub->height()) / 2));
+    ShowCentredAtDesignSize(area, *sub, *window, QSize(DesignWidth, DesignHeight));
     return window;
 }
 

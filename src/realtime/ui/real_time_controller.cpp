@@ -1,6 +1,7 @@
 #include "realtime/ui/real_time_controller.h"
 
 #include "graph/graph_marks.h"
+#include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
 #include "realtime/recording_recovery.h"
 #include "realtime/ui/setup_real_time_dialog.h"
@@ -382,8 +383,7 @@ QList<TfrmGraph*> RealTimeController::RecoverInterruptedRecordings(const QString
         }
         FillRecoveredChart(contents, graph->chart());
         if (QMdiSubWindow* sub = graph->subWindow()) {
-            const QSize room = area_.viewport()->size();
-            sub->setGeometry(0, 0, room.width(), std::max(room.height() - 40, 0));
+            PlaceAsOpenedGraph(area_, *sub);
             area_.setActiveSubWindow(sub);
         }
         graph->RefreshGraphStatistics();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QSize>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+namespace kor57 {
+
+// Shows the sub-window with its client area at the window's design size (the frame comes around
+// it), centred in the MDI area so that the whole window is in view.
+void ShowCentredAtDesignSize(QMdiArea& area, QMdiSubWindow& sub, const QWidget& client,
+                             QSize design);
+
+// A graph opened from a file (or recovered from a journal): at the top left of the MDI area, as
+// wide as it and 40 pixels less high.
+void PlaceAsOpenedGraph(QMdiArea& area, QMdiSubWindow& sub);
+
+} // namespace kor57
