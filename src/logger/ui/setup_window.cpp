@@ -88,27 +88,28 @@ TfrmSetup::TfrmSetup(MeterSession& session, UserDialogs& dialogs, QWidget* paren
     auto* hint = named(new QLabel(QStringLiteral("MM/DD/YY   hh:mm:ss"), GroupBox2), "Label1");
     hint->move(kFieldX + 158, y + 3);
     hint->adjustSize();
-    y += kRowStep;
-    fieldLabel(GroupBox2, "Label4", QStringLiteral("Recording Interval:"), y);
-    txtInt = infoField(GroupBox2, "txtInt", y, 80);
-    y += kRowStep;
-    fieldLabel(GroupBox2, "Label5", QStringLiteral("Memory Available:"), y);
-    txtMemoryAvailable = infoField(GroupBox2, "txtMemoryAvailable", y, 80);
-    y += kRowStep;
-    fieldLabel(GroupBox2, "Label6", QStringLiteral("Data Sets In Memory:"), y);
-    txtDataSets = infoField(GroupBox2, "txtDataSets", y, 80);
-    y += kRowStep;
-    fieldLabel(GroupBox2, "Label7", QStringLiteral("FirmWare Version:"), y);
-    txtVer = infoField(GroupBox2, "txtVer", y, 80);
-    y += kRowStep;
-    fieldLabel(GroupBox2, "Label8", QStringLiteral("SN:"), y);
-    txtSN = infoField(GroupBox2, "txtSN", y, 150);
-    y += kRowStep;
-    fieldLabel(GroupBox2, "Label9", QStringLiteral("94dB cali:"), y);
-    txt94dB = infoField(GroupBox2, "txt94dB", y, 80);
-    y += kRowStep;
-    fieldLabel(GroupBox2, "Label10", QStringLiteral("70dB cali"), y);
-    txt70dB = infoField(GroupBox2, "txt70dB", y, 120);
+    // The information fields, one row each: label, field and its width.
+    const struct {
+        const char* labelName;
+        QString label;
+        QLineEdit** field;
+        const char* fieldName;
+        int width;
+    } rows[] = {
+        {"Label4", QStringLiteral("Recording Interval:"), &txtInt, "txtInt", 80},
+        {"Label5", QStringLiteral("Memory Available:"), &txtMemoryAvailable, "txtMemoryAvailable",
+         80},
+        {"Label6", QStringLiteral("Data Sets In Memory:"), &txtDataSets, "txtDataSets", 80},
+        {"Label7", QStringLiteral("FirmWare Version:"), &txtVer, "txtVer", 80},
+        {"Label8", QStringLiteral("SN:"), &txtSN, "txtSN", 150},
+        {"Label9", QStringLiteral("94dB cali:"), &txt94dB, "txt94dB", 80},
+        {"Label10", QStringLiteral("70dB cali"), &txt70dB, "txt70dB", 120},
+    };
+    for (const auto& row : rows) {
+        y += kRowStep;
+        fieldLabel(GroupBox2, row.labelName, row.label, y);
+        *row.field = infoField(GroupBox2, row.fieldName, y, row.width);
+    }
     Button4 = button(GroupBox2, "Button4", QStringLiteral("Read  "), {348, 204, 84, 28});
 
     Button6 = button(this, "Button6", QStringLiteral("Write EEProm"), {16, 438, 120, 28});
