@@ -1,5 +1,6 @@
 // The journal of a real-time recording: its format, what survives a crash or a power cut, the
 // writing at least once a second, failures, and the journals a program left behind.
+#include "realtime/journal_bytes.h"
 #include "realtime/memory_durable_file.h"
 #include "realtime/recording_journal.h"
 #include "realtime/recording_recovery.h"
@@ -27,15 +28,6 @@ std::vector<JournalSample> someSamples(int count) {
         samples.push_back({45000.5 + (i + 1) * 0.5 * kSecond, 55.0f + float(i % 40) * 0.5f});
     }
     return samples;
-}
-
-QByteArray journalBytes(const RecordingJournalHeader& header,
-                        const std::vector<JournalSample>& samples) {
-    QByteArray bytes = EncodeJournalHeader(header);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        bytes += EncodeJournalRecord(quint32(i), samples[i]);
-    }
-    return bytes;
 }
 
 // CRC-32 as zip and PNG have it, bit by bit: the test's own, to check the program's.
@@ -86,7 +78,8 @@ TEST(RecordingJournalFormat, HeaderAndRecordsAreLaidOutAsDocumented) {
 
 TEST(RecordingJournalFormat, AWholeJournalReadsBackExactly) {
     const std::vector<JournalSample> samples = someSamples(50);
-    const RecordingJournalContents contents = ParseRecordingJournal(journalBytes(kHeader, samples));
+    const RecordingJournalContents contents =
+        ParseRecordingJournal(test::JournalBytes(kHeader, samples));
     ASSERT_TRUE(contents.readable) << contents.error.toStdString();
     EXPECT_EQ(contents.header, kHeader);
     EXPECT_EQ(contents.samples, samples);
@@ -96,7 +89,7 @@ TEST(RecordingJournalFormat, AWholeJournalReadsBackExactly) {
 // What a crash, a power cut or a foreign file leaves, and what is recovered from it.
 TEST(RecordingJournalFormat, EveryWholeRecordSurvivesDamage) {
     const std::vector<JournalSample> six = someSamples(6);
-    const QByteArray good = journalBytes(kHeader, six);
+    const QByteArray good = test::JournalBytes(kHeader, six);
     const auto recordAt = [](int k) { return JournalHeaderSize + k * JournalRecordSize; };
     const auto without = [&six](std::initializer_list<size_t> lost) {
         std::vector<JournalSample> kept;
@@ -148,7 +141,7 @@ TEST(RecordingJournalFormat, EveryWholeRecordSurvivesDamage) {
 }
 
 TEST(RecordingJournalFormat, AHeaderThatCannotBeTrustedRecoversNothing) {
-    const QByteArray good = journalBytes(kHeader, someSamples(3));
+    const QByteArray good = test::JournalBytes(kHeader, someSamples(3));
     QByteArray startChanged = good;
     startChanged[14] = char(startChanged[14] ^ 0x01);
     QByteArray version2 = good;
@@ -208,7 +201,7 @@ TEST(RecordingJournalFile, AHugeFileIsReadOnlyUpToTheMostSamples) {
     const QString path = dir.filePath("RealTime-huge.journal");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(journalBytes(kHeader, someSamples(3)));
+    file.write(test::JournalBytes(kHeader, someSamples(3)));
     // A file grown to 4 GB of nothing (a sparse file: it takes no room on the disk).
     const qint64 huge = qint64(4) << 30;
     ASSERT_TRUE(file.resize(huge));
@@ -236,8 +229,8 @@ TEST(RecordingJournalWriter, SamplesReachTheDiskAtLeastOnceASecond) {
 
     const std::vector<JournalSample> samples = someSamples(5);
     const auto first = [&samples](int count) {
-        return journalBytes(kHeader,
-                            std::vector<JournalSample>(samples.begin(), samples.begin() + count));
+        return test::JournalBytes(
+            kHeader, std::vector<JournalSample>(samples.begin(), samples.begin() + count));
     };
     // One sample every 400 ms: each is written at once (a crash of the program loses none);
     // they are forced onto the disk once a second has passed since the last time.
@@ -330,9 +323,9 @@ TEST(RecordingJournalWriter, TheRealFileHoldsWhatWasFlushed) {
         ASSERT_TRUE(journal.append(sample));
     }
     // Written at once, before any flush; the flush syncs in the background.
-    EXPECT_EQ(readAll(journal.path()), journalBytes(kHeader, samples));
+    EXPECT_EQ(readAll(journal.path()), test::JournalBytes(kHeader, samples));
     ASSERT_TRUE(journal.flush(500));
-    EXPECT_EQ(readAll(journal.path()), journalBytes(kHeader, samples));
+    EXPECT_EQ(readAll(journal.path()), test::JournalBytes(kHeader, samples));
     // Two recordings started in the same millisecond get two journals.
     RecordingJournal second;
     ASSERT_TRUE(second.create(dir.path(), kHeader, 0));
@@ -365,7 +358,7 @@ TEST(LeftJournals, OnlyJournalsNoRunningProgramHoldsAreFound) {
     {
         QFile file(killed);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(journalBytes(kHeader, someSamples(2)));
+        file.write(test::JournalBytes(kHeader, someSamples(2)));
         QFile lock(killed + ".lock");
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(deadPid) + "\nkor57\n" +

@@ -3,6 +3,7 @@
 // journal left behind is offered back as a recovered graph window.
 #include "app/ui/main_window.h"
 #include "graph/ui/graph_window.h"
+#include "realtime/journal_bytes.h"
 #include "realtime/memory_durable_file.h"
 #include "realtime/recording_journal.h"
 #include "realtime/ui/real_time_controller.h"
@@ -32,15 +33,6 @@ std::vector<JournalSample> someSamples(int count, DateTime start = 45000.5) {
         samples.push_back({start + (i + 1) * 2.0 * kSecond, 48.0f + float(i % 30)});
     }
     return samples;
-}
-
-QByteArray journalBytes(const RecordingJournalHeader& header,
-                        const std::vector<JournalSample>& samples) {
-    QByteArray bytes = EncodeJournalHeader(header);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        bytes += EncodeJournalRecord(quint32(i), samples[i]);
-    }
-    return bytes;
 }
 
 class JournalInTheProgram : public ::testing::Test {
@@ -209,7 +201,7 @@ TEST_F(JournalInTheProgram, YesRestoresTheRecordingUntilItIsSavedOrGivenUp) {
     const RecordingJournalHeader header{45000.25, 2.0f, 2000};
     const std::vector<JournalSample> samples = someSamples(40, header.startTime);
     const QString path =
-        leaveJournal("RealTime-20230315-060000-000.journal", journalBytes(header, samples));
+        leaveJournal("RealTime-20230315-060000-000.journal", test::JournalBytes(header, samples));
     dialogs.answerNext(DialogAnswer::Yes);
     start();
     EXPECT_EQ(dialogs.texts(), QStringList{kQuestion});
@@ -252,7 +244,7 @@ TEST_F(JournalInTheProgram, YesRestoresTheRecordingUntilItIsSavedOrGivenUp) {
 TEST_F(JournalInTheProgram, SavingTheRecoveredGraphLetsTheJournalGo) {
     const std::vector<JournalSample> samples = someSamples(12);
     const QString path = leaveJournal("RealTime-20230315-120000-000.journal",
-                                      journalBytes({45000.5, 0.5f, 100}, samples));
+                                      test::JournalBytes({45000.5, 0.5f, 100}, samples));
     dialogs.answerNext(DialogAnswer::Yes);
     start();
     ASSERT_EQ(recoveredGraphs().size(), 1);
@@ -263,7 +255,7 @@ TEST_F(JournalInTheProgram, SavingTheRecoveredGraphLetsTheJournalGo) {
 }
 
 TEST_F(JournalInTheProgram, TheAnswerDecidesWhatBecomesOfEachJournal) {
-    const QByteArray bytes = journalBytes({45000.5, 0.5f, 100}, someSamples(6));
+    const QByteArray bytes = test::JournalBytes({45000.5, 0.5f, 100}, someSamples(6));
     struct Case {
         const char* name;
         DialogAnswer answer;
@@ -292,13 +284,13 @@ TEST_F(JournalInTheProgram, TheAnswerDecidesWhatBecomesOfEachJournal) {
 
 TEST_F(JournalInTheProgram, DamagedEmptyAndUnreadableJournals) {
     const std::vector<JournalSample> samples = someSamples(30);
-    QByteArray damaged = journalBytes({45000.5, 0.5f, 100}, samples);
+    QByteArray damaged = test::JournalBytes({45000.5, 0.5f, 100}, samples);
     damaged[JournalHeaderSize + 4 * JournalRecordSize] ^= 0x40; // slot 4
     damaged.chop(7);                                            // the last slot torn
     const QString damagedPath = leaveJournal("RealTime-20230315-010000-000.journal", damaged);
     const QString emptyPath = leaveJournal("RealTime-20230315-020000-000.journal",
                                            EncodeJournalHeader({45000.5, 0.5f, 100}));
-    QByteArray foreign = journalBytes({45000.5, 0.5f, 100}, samples);
+    QByteArray foreign = test::JournalBytes({45000.5, 0.5f, 100}, samples);
     foreign[13] ^= 0x01;
     const QString foreignPath = leaveJournal("RealTime-20230315-030000-000.journal", foreign);
     const QString nonePath =
