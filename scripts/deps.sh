@@ -9,7 +9,7 @@ packages=(
   libqcustomplot-dev libqcustomplot2.1-qt6
   libhidapi-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth
+  xvfb xauth cmark
 )
 # The fuzz targets (scripts/fuzz.sh, and scripts/test.sh, which runs them briefly) need clang
 # with its libFuzzer and sanitizer runtimes, and llvm-symbolizer for readable crash reports;

@@ -23,14 +23,15 @@ int fail(std::FILE* err, int status, const QString& text) {
 int convertFile(const QString& input, const QString& output, std::FILE* err) {
     const GraphFileKind from = GraphFileKindFor(input);
     const GraphFileKind to = GraphFileKindFor(output);
-    const QString formats = QStringLiteral("must end in .ghf, .txt or .csv");
     if (from == GraphFileKind::Unknown) {
-        return fail(err, ExitFailed,
-                    QStringLiteral("\"%1\": the file to read %2").arg(input, formats));
+        return fail(
+            err, ExitUsage,
+            QStringLiteral("\"%1\": the file to read must end in .ghf, .txt or .csv").arg(input));
     }
     if (to == GraphFileKind::Unknown) {
-        return fail(err, ExitFailed,
-                    QStringLiteral("\"%1\": the file to write %2").arg(output, formats));
+        return fail(err, ExitUsage,
+                    QStringLiteral("\"%1\": the file to write must end in %2")
+                        .arg(output, QString::fromLatin1(ConvertOutputKinds)));
     }
     ChartModel chart;
     QString error;

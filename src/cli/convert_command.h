@@ -13,8 +13,12 @@ namespace kor57::cli {
 // level for a two-level graph). OUT is replaced only when the new file is complete.
 // Exit 0 when OUT was written; 1 with a message on err for an input that cannot be read (also
 // one whose reading stopped early, or that holds no data) or an output that cannot be written;
-// 2 for wrong arguments.
+// 2 for wrong arguments, a file kind convert does not read or write among them.
 int runConvert(const QStringList& arguments, std::FILE* out, std::FILE* err);
+
+// Every kind of file convert writes, by extension, for the messages that list them.
+inline constexpr char ConvertOutputKinds[] =
+    ".ghf, .txt or .csv (one data set), or .png, .svg or .pdf (a picture of a graph file)";
 int convertFile(const QString& input, const QString& output, std::FILE* err);
 
 } // namespace kor57::cli

@@ -6,6 +6,7 @@
 #include "files/table_graph.h"
 #include "leq/leq_chart.h"
 #include "leq/leq_measurement.h"
+#include "link/link_messages.h"
 #include "logger/data_set_chart.h"
 #include "logger/image_files.h"
 #include "logger/memory_image.h"
@@ -237,7 +238,9 @@ int runLeq(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         }
     }
     if (files.size() != 1) {
-        complain(err, "leq", "give one file: a collection file with --set K, or a graph file");
+        complain(err, "leq",
+                 "give one file: a collection file with --set K, a graph file (.ghf) or a text "
+                 "file (.txt, .csv)");
         return ExitUsage;
     }
     const bool collection = QFileInfo(files.first()).suffix().toLower() == u"rec";
@@ -270,8 +273,10 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
     }
     // A reading every 40 ms on the clock; a late reply delays the next one.
     qint64 next = clock.tickMs();
+    bool answered = false; // some reading of this run succeeded
     for (;;) {
         const LeqTick tick = measurement.tick(device, link);
+        answered = answered || !tick.readFailed;
         if (tick.secondCompleted) {
             printLine(out, rowLine(table, table.rowCount() - 1));
             std::fflush(out);
@@ -279,7 +284,12 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
         if (tick.ended) {
             device.close();
             if (tick.failed) {
-                complain(err, "leq-measure", LeqFailMessage);
+                complain(err, "leq-measure",
+                         LeqFailMessage + u' ' +
+                             (answered ? QStringLiteral("The meter stopped answering its readings: "
+                                                        "it may have been unplugged or switched "
+                                                        "off.")
+                                       : NoMeterAnsweredExplanation()));
                 return ExitFailed;
             }
             printLine(out, QStringLiteral("LEQ\t") + measurement.leqText());

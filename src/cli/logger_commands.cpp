@@ -7,6 +7,8 @@
 #include "files/save_graph.h"
 #include "graph/noise_statistics.h"
 #include "link/command_packet.h"
+#include "link/link_messages.h"
+#include "link/memory_image_layout.h"
 #include "logger/data_set_chart.h"
 #include "logger/data_set_list_model.h"
 #include "logger/image_files.h"
@@ -84,28 +86,58 @@ std::optional<CommandArguments> parseArguments(const QStringList& arguments, boo
     return parsed;
 }
 
-// Reads a collection file and parses it, as opening it in the program does. Returns the parse
-// result, or nothing (with the message on err) when the file cannot be read or is empty.
-std::optional<int> readSets(const QString& path, Clock& clock, DataSetStore& store,
-                            const char* command, std::FILE* err) {
+// A collection file read and parsed: the parse result, and whether the file begins as the
+// meter's memory does (the header block's 4 and 5 that every download checks).
+struct ReadSets {
+    int result = 0;
+    bool memoryHeader = false;
+};
+
+// Reads a collection file and parses it, as opening it in the program does. Nothing (with the
+// message on err) when the file cannot be read or is empty.
+std::optional<ReadSets> readSets(const QString& path, Clock& clock, DataSetStore& store,
+                                 const char* command, std::FILE* err) {
     MemoryImage image;
     QString error;
     if (!ReadCollectionFile(path, image, &error)) {
         complain(err, command, error);
         return std::nullopt;
     }
-    return ParseMemoryImage(image, clock, store);
+    ReadSets read;
+    read.memoryHeader = image.bytes.size() >= image::HeaderSize &&
+                        quint8(image.bytes[image::HeaderTagPos]) == image::HeaderTag &&
+                        quint8(image.bytes[image::HeaderEndTagPos]) == image::HeaderEndTag;
+    read.result = ParseMemoryImage(image, clock, store);
+    return read;
+}
+
+// A file that gave no data sets is no collection file when it counts more sets than any meter
+// records, or does not begin as the meter's memory does (a graph or text file given by
+// mistake); only a memory header that counts no set is a collection that holds no data.
+bool notACollection(const ReadSets& read) {
+    return read.result == ParseResult::TooManyDataSets ||
+           (read.result == ParseResult::NoDataSets && !read.memoryHeader);
+}
+
+QString noSetsMessage(const QString& path, const ReadSets& read) {
+    if (read.result == ParseResult::NoDataSets && !read.memoryHeader) {
+        return QStringLiteral("The file %1 is not a data set collection file: it does not begin "
+                              "as the meter's memory does. Collection files are written by "
+                              "\"kor57-cli download\" and by saving the data logger's data sets.")
+            .arg(QDir::toNativeSeparators(path));
+    }
+    return CollectionParseMessage(path, read.result);
 }
 
 // Reads the file and finds set k (from 1): its index, or nothing with the message on err.
 std::optional<int> findSet(const QString& path, int set, Clock& clock, DataSetStore& store,
                            const char* command, std::FILE* err) {
-    const std::optional<int> result = readSets(path, clock, store, command, err);
-    if (!result) {
+    const std::optional<ReadSets> read = readSets(path, clock, store, command, err);
+    if (!read) {
         return std::nullopt;
     }
-    if (!StoreReplacedBy(*result)) {
-        complain(err, command, CollectionParseMessage(path, *result));
+    if (!StoreReplacedBy(read->result)) {
+        complain(err, command, noSetsMessage(path, *read));
         return std::nullopt;
     }
     if (set < 1 || set > store.size()) {
@@ -129,6 +161,17 @@ bool downloadTargetUsable(const QString& path, std::FILE* err) {
                      .arg(QDir::toNativeSeparators(path), problem));
     }
     return problem.isEmpty();
+}
+
+// The program's message after a download, with what its result means.
+QString downloadFailure(const QString& message, int result) {
+    if (result == ParseResult::TooManyDataSets) {
+        return message + QStringLiteral(". The meter's memory counts more than %1 data sets, which "
+                                        "no meter records: its memory is damaged, and nothing "
+                                        "was written.")
+                             .arg(image::MaxDataSets);
+    }
+    return WithStatusExplanation(message, result);
 }
 
 void drawProgress(std::FILE* err, int received, int total) {
@@ -174,7 +217,7 @@ int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool 
 
     const std::optional<QString> message = LoadResultMessage(result);
     if (message) {
-        complain(err, "download", *message);
+        complain(err, "download", downloadFailure(*message, result));
         if (result != ParseResult::NoDataSets) {
             AbandonLoad(device, link);
         }
@@ -214,14 +257,14 @@ int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
 
 int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err) {
     DataSetStore store;
-    const std::optional<int> result = readSets(path, clock, store, "sets", err);
-    if (!result) {
+    const std::optional<ReadSets> read = readSets(path, clock, store, "sets", err);
+    if (!read) {
         return ExitFailed;
     }
-    printLine(out, QStringLiteral("result\t%1").arg(*result));
-    if (!StoreReplacedBy(*result)) {
-        complain(err, "sets", CollectionParseMessage(path, *result));
-        return ExitNoData;
+    printLine(out, QStringLiteral("result\t%1").arg(read->result));
+    if (!StoreReplacedBy(read->result)) {
+        complain(err, "sets", noSetsMessage(path, *read));
+        return notACollection(*read) ? ExitFailed : ExitNoData;
     }
     printLine(out, DataSetListHeadings().join('\t'));
     for (int k = 0; k < store.size(); ++k) {
@@ -253,6 +296,14 @@ int exportSet(const QString& path, int set, const QString& target, Clock& clock,
     DataSetStore store;
     const std::optional<int> k = findSet(path, set, clock, store, "export", err);
     if (!k) {
+        return ExitFailed;
+    }
+    if (store.SetCount[*k] == 0) {
+        // An empty file would look like a set exported whole; nothing is written instead.
+        complain(err, "export",
+                 QStringLiteral("set %1 of %2 holds no samples: nothing was written to %3.")
+                     .arg(set)
+                     .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(target)));
         return ExitFailed;
     }
     ChartModel chart;

@@ -32,12 +32,14 @@ int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool 
 
 // "sets FILE.REC": "result\tR", then the list's heading row and one row per set, each with the
 // list's eight cells, tab-separated. Exit 0 when the file's sets were read (0, 33, 34, 35), 3
-// when it holds no or too many sets (31, 32), 1 when it cannot be read or is empty.
+// when its memory header counts no set (31), 1 when it cannot be read, is empty or is no
+// collection file (more than 4000 sets, or no memory header and no sets).
 int runSets(const QStringList& arguments, std::FILE* out, std::FILE* err);
 int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err);
 
 // "export FILE.REC --set K OUT.txt|OUT.csv": set K (from 1) as the graph text file that saving
-// the data logger window's graph writes after showing that set.
+// the data logger window's graph writes after showing that set. A set without samples is
+// refused (exit 1) and nothing is written.
 int runExport(const QStringList& arguments, std::FILE* out, std::FILE* err);
 int exportSet(const QString& path, int set, const QString& target, Clock& clock, std::FILE* err);
 

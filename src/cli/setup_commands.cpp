@@ -2,6 +2,7 @@
 
 #include "link/command_exchange.h"
 #include "link/command_packet.h"
+#include "link/link_messages.h"
 #include "logger/logger_setup.h"
 #include "platform/terminal.h"
 #include "session/device_factory.h"
@@ -14,6 +15,9 @@ namespace kor57::cli {
 
 namespace {
 
+// The shortest recording interval the meter is given, in seconds.
+constexpr int MinIntervalSeconds = 1;
+
 void printLine(std::FILE* stream, const QString& text) {
     std::fputs(text.toUtf8().constData(), stream);
     std::fputc('\n', stream);
@@ -25,8 +29,8 @@ void complain(std::FILE* err, const char* command, const QString& text) {
     printLine(err, text);
 }
 
-// The result of one operation: its message on out for success, with the status on err for a
-// failure.
+// The result of one operation: its message on out for success; for a failure the message with
+// its status and what the status means on err.
 int report(int status, const QString& message, const char* command, std::FILE* out,
            std::FILE* err) {
     if (status == StatusCode::Success) {
@@ -35,7 +39,7 @@ int report(int status, const QString& message, const char* command, std::FILE* o
         }
         return 0;
     }
-    complain(err, command, MessageWithStatus(message, status));
+    complain(err, command, WithStatusExplanation(MessageWithStatus(message, status), status));
     return 1;
 }
 
@@ -102,6 +106,21 @@ std::unique_ptr<MeterDevice> openDevice(const SetupArguments& arguments, Clock& 
     return device;
 }
 
+// The recording interval the user gave, in seconds: MM:SS from 00:01 to 01:00, as the set-up
+// window's hint says. An interval of no time records nothing a meter could keep apart, so it is
+// refused like any other value outside the window's range. Nothing, with the message on err.
+std::optional<int> intervalArgument(const QString& minutesColonSeconds, std::FILE* err) {
+    const std::optional<int> seconds = ParseRecordingInterval(minutesColonSeconds);
+    if (!seconds || *seconds < MinIntervalSeconds) {
+        complain(err, "set-interval",
+                 QStringLiteral("%1: \"%2\" is not an interval from 00:01 to 01:00 (MM:SS, for "
+                                "example 00:30); nothing was sent to the meter")
+                     .arg(QString::fromUtf16(MsgInvalidInput), minutesColonSeconds));
+        return std::nullopt;
+    }
+    return seconds;
+}
+
 // Asks on the terminal: "y" or "yes" confirms.
 bool askOnTerminal(std::FILE* err) {
     std::fputs(QStringLiteral("%1 [y/N] ").arg(QString::fromUtf16(MsgEraseQuestion)).toUtf8(), err);
@@ -148,10 +167,9 @@ int setMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* 
 
 int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, std::FILE* out,
                      std::FILE* err) {
-    const std::optional<int> seconds = ParseRecordingInterval(minutesColonSeconds);
+    const std::optional<int> seconds = intervalArgument(minutesColonSeconds, err);
     if (!seconds) {
-        const int status = StatusCode::IntervalInvalidInput;
-        return report(status, IntervalSetMessage(status), "set-interval", out, err);
+        return 2;
     }
     LinkState link;
     const int status = SetRecordingIntervalExchange(device, link.SetupCommandPacket,
@@ -162,7 +180,18 @@ int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, st
 int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, std::FILE* out,
                      std::FILE* err) {
     LinkState link;
-    if (MeterRecordingNow(device, link).value_or(false)) {
+    // Erasing a set that is being recorded would lose it: without a live reading that says the
+    // meter does not record, nothing is erased.
+    const std::optional<bool> recording = MeterRecordingNow(device, link);
+    if (!recording) {
+        device.close();
+        complain(err, "erase",
+                 QStringLiteral("could not find out whether the meter is recording, so its memory "
+                                "was not erased. %1")
+                     .arg(NoMeterAnsweredExplanation()));
+        return 1;
+    }
+    if (*recording) {
         complain(err, "erase", QString::fromUtf16(MsgMeterRecording));
         return 1;
     }
@@ -209,10 +238,14 @@ int runSetInterval(const QStringList& arguments, std::FILE* out, std::FILE* err)
     QString error;
     const auto parsed = parseSetupArguments(arguments, false, error);
     if (parsed && parsed->words.size() != 1) {
-        error = QStringLiteral("give the interval as MM:SS, from 00:00 to 01:00");
+        error = QStringLiteral("give the interval as MM:SS, from 00:01 to 01:00");
     }
     if (!error.isEmpty()) {
         complain(err, "set-interval", error);
+        return 2;
+    }
+    // A wrong interval is the user's to correct: it is refused before the meter is opened.
+    if (!intervalArgument(parsed->words.first(), err)) {
         return 2;
     }
     SystemClock clock;

@@ -16,8 +16,8 @@ namespace kor57::cli {
 // The logger set-up commands of kor57-cli: what the program's Data Logger Setup window and
 // Erase Memory do, without a window. Each run* function is the whole command (arguments,
 // device, work) and returns the exit status: 0 on success, 1 when the meter operation failed
-// (the message with its status code on `err`), 2 for wrong arguments. The other functions are
-// the commands' work on a device, for tests.
+// (the message with its status code and what it means on `err`), 2 for wrong arguments. The other
+// functions are the commands' work on a device, for tests.
 
 // "info": the logger information, one "label<TAB>value" line per field of the window.
 int runInfo(const QStringList& arguments, std::FILE* out, std::FILE* err);
@@ -27,15 +27,17 @@ int meterInformation(MeterDevice& device, std::FILE* out, std::FILE* err);
 int runSetClock(const QStringList& arguments, std::FILE* out, std::FILE* err);
 int setMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* err);
 
-// "set-interval MM:SS": the recording interval, 0 to 60 s.
+// "set-interval MM:SS": the recording interval, 00:01 to 01:00. Any other interval exits 2
+// with "Invalid Input" and the range, and nothing is sent to the meter.
 int runSetInterval(const QStringList& arguments, std::FILE* out, std::FILE* err);
 int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, std::FILE* out,
                      std::FILE* err);
 
-// "erase [--yes]": refused while the meter records; asks first unless --yes (on a terminal
-// only: elsewhere --yes is needed).
+// "erase [--yes]": refused while the meter records, and when no live reading says that it does
+// not; asks first unless --yes (on a terminal only: elsewhere --yes is needed).
 int runErase(const QStringList& arguments, std::FILE* out, std::FILE* err);
-// `confirm` asks the question and returns the answer; it is not called while the meter records.
+// `confirm` asks the question and returns the answer; it is not called while the meter records
+// or when whether it records could not be read.
 int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, std::FILE* out,
                      std::FILE* err);
 

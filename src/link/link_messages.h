@@ -18,4 +18,17 @@ QString noResponseMessage(int code);
 // "Error Code=" followed by the code in decimal.
 QString errorCodeMessage(int code);
 
+// What went wrong behind a meter operation's status code, in words for the person at the meter:
+// the step that failed and what usually causes it (no meter plugged in, or no permission to
+// open it; a meter that stopped answering; an answer that was not the expected one). One
+// sentence or two, without the code. Empty for 0 and for codes that are no exchange's.
+QString StatusExplanation(int status);
+
+// When no meter answers at all: what to check, the permission on Linux included.
+QString NoMeterAnsweredExplanation();
+
+// The message followed by the explanation of the status, as one text; the message alone when
+// there is nothing to explain.
+QString WithStatusExplanation(const QString& message, int status);
+
 } // namespace kor57

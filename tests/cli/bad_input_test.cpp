@@ -124,6 +124,9 @@ protected:
         // Counts and lengths far beyond what the files hold.
         ImageBuilder one;
         one.add(record({700, 710}));
+        ImageBuilder withEmptySet;
+        withEmptySet.add(record({700})).add(record(std::vector<int>{}));
+        ASSERT_EQ(WriteCollectionFile(f("emptyset.REC"), withEmptySet.build()), QString());
         ASSERT_EQ(WriteCollectionFile(f("sets65535.REC"), one.build(65535)), QString());
         ASSERT_EQ(WriteCollectionFile(f("sets4000.REC"), one.build(4000)), QString());
         ImageBuilder counted;
@@ -178,7 +181,10 @@ TEST_F(CliBadInput, CollectionFileCommands) {
         {runSets, 1, "could not be read", {f("folder.REC")}},
         {runSets, 1, "it is empty", {f("empty.REC")}},
         {runSets, 1, "larger than any memory image", {f("larger.REC")}},
-        {runSets, 3, "more than 4000", {f("sets65535.REC")}, "result\t32\n"},
+        // Files that are no collection file.
+        {runSets, 1, "it is not a data set collection file", {f("sets65535.REC")}, "result\t32\n"},
+        {runSets, 1, "is not a data set collection file", {f("graph.ghf")}, "result\t31\n"},
+        {runSets, 1, "it is not a data set collection file", {f("list.txt")}, "result\t32\n"},
         // Damaged, but read as the program reads it: the sets the file holds are listed.
         {runSets, 0, "", {f("sets4000.REC")}, "result\t34\n"},
         {runSets, 0, "", {f("samples16M.REC")}, "result\t34\n"},
@@ -199,6 +205,9 @@ TEST_F(CliBadInput, CollectionFileCommands) {
         {runExport, 1, "nowhere", {three, "--set", "1", f("nowhere/set.txt")}},
         {runExport, 1, "folder.txt", {three, "--set", "1", f("folder.txt")}},
         {runExport, 2, "must end in .txt or .csv", {three, "--set", "1", f("kept.ghf")}},
+        {runExport, 1, "is not a data set collection file", {f("graph.ghf"), "--set", "1", kept}},
+        {runExport, 1, "holds no samples", {f("emptyset.REC"), "--set", "2", kept}},
+        {runExport, 1, "holds no samples", {f("emptyset.REC"), "--set", "2", f("new.csv")}},
         // stats
         {runStats, 2, "--set takes", {three, "--set", "abc"}},
         {runStats, 2, "give the collection file and --set K", {three}},
@@ -224,7 +233,7 @@ TEST_F(CliBadInput, GraphCommands) {
         {runLeq, 2, "--set is for collection files", {f("graph.ghf"), "--set", "1"}},
         {runLeq, 1, "it is empty", {f("empty.REC"), "--set", "1"}},
         {runLeq, 1, "No data to graph !", {f("empty.txt")}},
-        {runLeq, 2, "give one file", {f("graph.ghf"), f("graph.ghf")}},
+        {runLeq, 2, "a text file (.txt, .csv)", {f("graph.ghf"), f("graph.ghf")}},
         // convert
         {runConvert, 1, "could not be opened", {f("missing.txt"), f("kept.ghf")}},
         {runConvert, 1, "folder.txt", {f("folder.txt"), f("kept.ghf")}},
@@ -239,6 +248,14 @@ TEST_F(CliBadInput, GraphCommands) {
         {runConvert, 1, "folder.txt", {f("graph.ghf"), f("folder.txt")}},
         {runConvert, 1, "folder.ghf", {f("list.txt"), f("folder.ghf")}},
         {runConvert, 2, "give the file to read", {f("list.txt")}},
+        {runConvert,
+         2,
+         "the file to write must end in .ghf, .txt or .csv (one data set), or .png, .svg or .pdf",
+         {f("list.txt"), f("kept.xls")}},
+        {runConvert,
+         2,
+         "the file to read must end in .ghf, .txt or .csv",
+         {f("kept.REC"), f("o.txt")}},
     });
 }
 
@@ -251,7 +268,13 @@ TEST_F(CliBadInput, MeterCommands) {
         {runDownload, 1, "nowhere", {f("nowhere/memory.REC"), "--simulate"}},
         {runDownload, 1, "folder.REC is a folder", {f("folder.REC"), "--simulate"}},
         // The meter's failures: the result line, the message, the old file kept.
-        {runDownload, 1, "error code=117", {kept, "--simulate=unplugged"}, "result\t117\n"},
+        {runDownload,
+         1,
+         "error code=117. No meter answered. Check that it is plugged in and switched on. On Linux "
+         "this user also needs permission to open it: install the udev rule "
+         "60-kor57-meter.rules",
+         {kept, "--simulate=unplugged"},
+         "result\t117\n"},
         {runDownload,
          3,
          "There was not any data",
@@ -307,13 +330,26 @@ TEST_F(CliBadInput, MeterCommands) {
         {runInfo, 2, "serial", {"--simulate=serial"}},
         {runSetClock, 2, "takes no value", {"12:00:00", "--simulate"}},
         {runSetInterval, 2, "give the interval as MM:SS", {"--simulate"}},
-        {runSetInterval, 1, "Invalid Input", {"abc", "--simulate"}},
-        {runSetInterval, 1, "Invalid Input", {"01:01", "--simulate"}},
-        {runSetInterval, 1, "Invalid Input", {"-0:30", "--simulate"}},
-        {runSetInterval, 1, "Invalid Input", {"0:30.5", "--simulate"}},
-        {runSetInterval, 1, "Invalid Input", {"99999999999:00", "--simulate"}},
+        // Wrong intervals are wrong arguments, refused before the meter is opened.
+        {runSetInterval, 2, "Invalid Input: \"abc\" is not an interval", {"abc", "--simulate"}},
+        {runSetInterval, 2, "from 00:01 to 01:00", {"01:01", "--simulate"}},
+        {runSetInterval, 2, "from 00:01 to 01:00", {"-0:30", "--simulate"}},
+        {runSetInterval, 2, "from 00:01 to 01:00", {"0:30.5", "--simulate"}},
+        {runSetInterval, 2, "from 00:01 to 01:00", {"99999999999:00", "--simulate"}},
+        {runSetInterval, 2, "Invalid Input: \"5\"", {"5", "--simulate"}},
+        {runSetInterval, 2, "Invalid Input: \"01:30\"", {"01:30", "--simulate"}},
+        {runSetInterval, 2, "Invalid Input: \"00:00\"", {"00:00", "--simulate"}},
+        {runSetInterval, 2, "Invalid Input: \"00:00\"", {"00:00", "--simulate=unplugged"}},
         {runErase, 2, "erase takes no file or value", {"--yes", "all", "--simulate"}},
         {runErase, 2, "--device takes the value hid", {"--yes", "--device", "usb"}},
+        // A meter that does not say whether it records is not erased; the failures say why.
+        {runErase,
+         1,
+         "could not find out whether the meter is recording, so its memory was not erased. No "
+         "meter answered.",
+         {"--yes", "--simulate=unplugged"}},
+        {runInfo, 1, "(status 903). No meter answered.", {"--simulate=unplugged"}},
+        {runSetClock, 1, "60-kor57-meter.rules", {"--simulate=unplugged"}},
     });
     if (QFileInfo::exists("/dev/zero")) {
         // A device that never ends is refused before anything is read from it.

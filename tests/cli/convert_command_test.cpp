@@ -67,8 +67,6 @@ TEST_F(ConvertCommandTest, UnreadableInputOrUnwritableOutputExitsOneWithAMessage
         {"cut.txt", "out.ghf", "stopped at line 4"},
         {"empty.csv", "out.ghf", "No data to graph !"},
         {"broken.ghf", "out.txt", "shorter than its length field"},
-        {"in.dat", "out.txt", "the file to read must end in .ghf, .txt or .csv"},
-        {"in.txt", "out.rec", "the file to write must end in .ghf, .txt or .csv"},
         {"in.txt", "no/folder/out.txt", "could not be written"},
         {"in.txt", "no/folder/out.ghf", "Cannot create file"},
     };
@@ -81,6 +79,29 @@ TEST_F(ConvertCommandTest, UnreadableInputOrUnwritableOutputExitsOneWithAMessage
         EXPECT_FALSE(QFile::exists(file(c.out)));
     }
     EXPECT_EQ(runConvert({file("in.txt")}, stdout, err), 2);
+}
+
+TEST_F(ConvertCommandTest, FileKindsItCannotConvertAreWrongArguments) {
+    write("in.txt", kTwoLevels);
+    const struct {
+        const char* in;
+        const char* out;
+        const char* says;
+    } cases[] = {
+        {"in.dat", "out.txt", "\"in.dat\": the file to read must end in .ghf, .txt or .csv"},
+        // Every kind it writes, the pictures included.
+        {"in.txt", "out.rec",
+         "\"out.rec\": the file to write must end in .ghf, .txt or .csv (one data set), or .png, "
+         ".svg or .pdf (a picture of a graph file)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in + std::string(" -> ") + c.out);
+        std::fclose(err);
+        err = std::tmpfile();
+        EXPECT_EQ(runConvert({c.in, c.out}, stdout, err), 2);
+        EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
+        EXPECT_FALSE(QFile::exists(file(c.out)));
+    }
 }
 
 } // namespace

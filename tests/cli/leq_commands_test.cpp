@@ -5,6 +5,7 @@
 #include "files/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "graph/chart_setup.h"
+#include "link/link_messages.h"
 #include "logger/image_files.h"
 #include "logger/logger_images.h"
 #include "platform/date_time.h"
@@ -187,7 +188,8 @@ TEST_F(LeqCommandsTest, MeasureWithoutAMeterFailsAfterFiftyOneReads) {
     const qint64 start = clock.tickMs();
     EXPECT_EQ(measureLeq(meter, clock, 10, QString(), streams.out, streams.err), 1);
     EXPECT_EQ(readAll(streams.out), "");
-    EXPECT_EQ(readAll(streams.err), "kor57-cli leq-measure: LEQ fail , try to start again !!\n");
+    EXPECT_EQ(readAll(streams.err), "kor57-cli leq-measure: LEQ fail , try to start again !! " +
+                                        NoMeterAnsweredExplanation() + "\n");
     EXPECT_EQ(clock.tickMs() - start, 50 * 40); // a read every 40 ms
 }
 

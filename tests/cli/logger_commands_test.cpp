@@ -2,6 +2,7 @@
 
 #include "cli/cli_test_streams.h"
 #include "files/graph_text_writer.h"
+#include "link/memory_image_layout.h"
 #include "logger/image_files.h"
 #include "logger/logger_images.h"
 #include "support/scripted_meter_device.h"
@@ -61,6 +62,19 @@ TEST_F(LoggerCommandsTest, SetsExitStatusTellsWhatTheFileHeld) {
     ImageBuilder b;
     b.add(record({700})).add(record({710}).withoutStartMarker());
     QFile(file("empty.REC")).open(QIODevice::WriteOnly);
+    // Files that are no collection: a graph file's and a text file's first bytes, and a meter
+    // memory whose header lost its 4 and 5.
+    QFile graph(file("graph.REC"));
+    graph.open(QIODevice::WriteOnly);
+    graph.write(QByteArray("\x60\0\0\0K57C\x01\0\0\0\x01\0\0\0", 16) + QByteArray(300, '\0'));
+    graph.close();
+    QFile text(file("text.REC"));
+    text.open(QIODevice::WriteOnly);
+    text.write("3/5/2024\t10:15:40.125\t65.3\r\n");
+    text.close();
+    MemoryImage untagged = b.build(0);
+    untagged.bytes[image::HeaderTagPos] = 0;
+    untagged.bytes[image::HeaderEndTagPos] = 0;
     struct Case {
         QString path;
         int exit;
@@ -70,7 +84,13 @@ TEST_F(LoggerCommandsTest, SetsExitStatusTellsWhatTheFileHeld) {
     const Case cases[] = {
         {collection("damaged.REC", b.build()), 0, "result\t33\n", ""},
         {collection("none.REC", b.build(0)), 3, "result\t31\n", "holds no data set"},
-        {collection("many.REC", b.build(4001)), 3, "result\t32\n", "holds more than 4000"},
+        {collection("many.REC", b.build(4001)), 1, "result\t32\n",
+         "holds more than 4000 data sets, which no meter records: it is not a data set "
+         "collection file"},
+        {file("graph.REC"), 1, "result\t31\n", "is not a data set collection file"},
+        {file("text.REC"), 1, "result\t32\n", "it is not a data set collection file"},
+        {collection("untagged.REC", untagged), 1, "result\t31\n",
+         "is not a data set collection file"},
         {file("missing.REC"), 1, "", "could not be read"},
         {file("empty.REC"), 1, "", "holds no data set"},
     };
@@ -105,8 +125,6 @@ TEST_F(LoggerCommandsTest, ExportWritesTheSetAsTheGraphTextWriterDoes) {
                                           "1/1/2008\t00:00:09.000\t59.8\r\n");
     EXPECT_EQ(exportSet(path, 3, file("set3.csv"), clock_, streams_.err), 0);
     EXPECT_EQ(readFile(file("set3.csv")), "12/31/2007, 23:59:59.000, 80.0\r\n");
-    EXPECT_EQ(exportSet(path, 2, file("set2.txt"), clock_, streams_.err), 0);
-    EXPECT_EQ(readFile(file("set2.txt")), "");
 }
 
 TEST_F(LoggerCommandsTest, ExportRefusesWhatItCannotDo) {
@@ -125,6 +143,9 @@ TEST_F(LoggerCommandsTest, ExportRefusesWhatItCannotDo) {
         {4, file("kept.txt"), 1, "holds 3 data set(s): there is no set 4"},
         {1, file("no-such-folder/set.txt"), 1, "no-such-folder"},
         {1, file("set.ghf"), 2, "must end in .txt or .csv"},
+        // An empty file would pass for the whole set: nothing is written.
+        {2, file("set2.txt"), 1, "set 2 of"},
+        {2, file("kept.txt"), 1, "holds no samples: nothing was written to"},
     };
     for (const Case& c : cases) {
         Streams streams;
@@ -133,6 +154,7 @@ TEST_F(LoggerCommandsTest, ExportRefusesWhatItCannotDo) {
         EXPECT_TRUE(readAll(streams.err).contains(c.err)) << readAll(streams.err).toStdString();
     }
     EXPECT_EQ(readFile(file("kept.txt")), "kept");
+    EXPECT_FALSE(QFile::exists(file("set2.txt")));
     EXPECT_EQ(runExport({path, "--set", "0", file("x.txt")}, streams_.out, streams_.err), 2);
     EXPECT_EQ(runStats({path}, streams_.out, streams_.err), 2);
 }
@@ -232,9 +254,14 @@ TEST_F(LoggerCommandsTest, DownloadResultsGiveTheirExitStatus) {
         {"no data", b.build(0), 0, 3, "result\t31\n",
          "There was not any data recorded in momery of meter !", false},
         {"too many sets", b.build(4001), 0, 1, "result\t32\n",
-         "There was error,please try again!   error code=32", true},
-        {"first block lost", b.build(), 1, 1, "result\t120\n", "error code=120", true},
-        {"broken off", b.build(), 2, 1, "result\t126\n", "error code=126", true},
+         "There was error,please try again!   error code=32. The meter's memory counts more than "
+         "4000 data sets",
+         true},
+        // The program's message, then what the code means.
+        {"first block lost", b.build(), 1, 1, "result\t120\n",
+         "error code=120. The meter did not answer in time", true},
+        {"broken off", b.build(), 2, 1, "result\t126\n",
+         "error code=126. The meter stopped sending before its whole memory had arrived", true},
     };
     for (const Case& c : cases) {
         test::ScriptedMeterDevice device;

@@ -1,11 +1,13 @@
 #include "cli/setup_commands.h"
 
 #include "cli/cli_test_streams.h"
+#include "link/link_messages.h"
 #include "platform/date_time.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_meter_device.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ namespace kor57::cli {
 namespace {
 
 using test::readAll;
+using test::Streams;
 
 class SetupCommandsTest : public ::testing::Test {
 protected:
@@ -54,19 +57,31 @@ TEST_F(SetupCommandsTest, FailuresExitOneWithTheStatusCode) {
     EXPECT_EQ(setMeterInterval(*unplugged, "00:10", out, err), 1);
     EXPECT_EQ(setMeterClock(*unplugged, clock, out, err), 1);
     EXPECT_TRUE(readAll(out).isEmpty());
-    EXPECT_EQ(readAll(err), "kor57-cli info: fail to open device (status 903)\n"
-                            "kor57-cli info: no response from device, error code=906\n"
-                            "kor57-cli set-interval: fail to open device (status 703)\n"
-                            "kor57-cli set-clock: Meter time updated fail (status 201)\n");
+    // Each with what its status means.
+    EXPECT_EQ(readAll(err), "kor57-cli info: fail to open device (status 903). " +
+                                StatusExplanation(903) +
+                                "\nkor57-cli info: no response from device, error code=906. " +
+                                StatusExplanation(906) +
+                                "\nkor57-cli set-interval: fail to open device (status 703). " +
+                                StatusExplanation(703) +
+                                "\nkor57-cli set-clock: Meter time updated fail (status 201). " +
+                                StatusExplanation(201) + "\n");
+    EXPECT_TRUE(StatusExplanation(903).contains("No meter answered"));
 }
 
 TEST_F(SetupCommandsTest, SetIntervalValidatesBeforeTouchingTheMeter) {
     test::ScriptedMeterDevice device;
-    for (const char* text : {"00:61", "01:01", "05:00", "1:2:3", "ab", ""}) {
-        EXPECT_EQ(setMeterInterval(device, text, out, err), 1) << text;
+    // A wrong interval is a wrong argument; 00:00 is outside 00:01..01:00 like 01:01.
+    const char* wrong[] = {"00:61", "01:01", "05:00", "1:2:3", "ab", "", "5", "01:30", "00:00"};
+    for (const char* text : wrong) {
+        EXPECT_EQ(setMeterInterval(device, text, out, err), 2) << text;
     }
     EXPECT_TRUE(device.calls.empty());
-    EXPECT_EQ(readAll(err).count("kor57-cli set-interval: Invalid Input (status 701)\n"), 6);
+    EXPECT_EQ(
+        readAll(err).count(QRegularExpression(
+            "kor57-cli set-interval: Invalid Input: \"[^\"]*\" is not an interval from "
+            "00:01 to 01:00 \\(MM:SS, for example 00:30\\); nothing was sent to the meter\n")),
+        int(std::size(wrong)));
 
     auto meter = simulated();
     EXPECT_EQ(setMeterInterval(*meter, "00:30", out, err), 0);
@@ -117,12 +132,32 @@ TEST_F(SetupCommandsTest, EraseAsksAndIsRefusedWhileRecording) {
                             "kor57-cli erase: The meter is recording data, please stop "
                             "recording before erasing data.\n");
 
+    // Whether the meter records cannot be read: nothing is asked and nothing erased.
+    for (const char* fault : {"unplugged", "fail-step=4", "corrupt-framing"}) {
+        SCOPED_TRACE(fault);
+        auto unsure = simulated(fault);
+        const int kept = unsure->logger().setCount();
+        ASSERT_GT(kept, 0);
+        Streams streams;
+        EXPECT_EQ(eraseMeterMemory(
+                      *unsure, [&] { return ++asked, true; }, streams.out, streams.err),
+                  1);
+        EXPECT_EQ(unsure->logger().setCount(), kept);
+        EXPECT_EQ(asked, 2); // as before the loop
+        EXPECT_TRUE(readAll(streams.err)
+                        .startsWith("kor57-cli erase: could not find out whether the meter is "
+                                    "recording, so its memory was not erased. No meter answered."))
+            << readAll(streams.err).toStdString();
+        EXPECT_FALSE(unsure->isOpen());
+    }
+
     auto faulty = simulated("bad-echo");
     EXPECT_EQ(eraseMeterMemory(
                   *faulty, [] { return true; }, out, err),
               1);
     EXPECT_TRUE(readAll(err).endsWith("kor57-cli erase: no response from device, error "
-                                      "code=807\n"));
+                                      "code=807. " +
+                                      StatusExplanation(807) + "\n"));
 }
 
 } // namespace

@@ -480,5 +480,38 @@ TEST(LinkMessagesTest, CodesFollowTheTexts) {
     EXPECT_EQ(errorCodeMessage(709), QString("Error Code=709"));
 }
 
+// Every failing step of every operation, in words: the step the code stands for, and for a meter
+// that could not be opened what to check (the udev rule among it).
+TEST(LinkMessagesTest, EveryStatusCodeIsExplainedByItsStep) {
+    const struct {
+        std::vector<int> codes;
+        const char* says;
+    } steps[] = {
+        {{117, 201, 703, 803, 903}, "60-kor57-meter.rules"},
+        {{118, 202, 704, 804, 904}, "connection could not be set up"},
+        {{119, 123, 125, 203, 205, 705, 708, 805, 905}, "could not be sent to the meter"},
+        {{120, 124, 706, 709, 806, 906}, "did not answer in time"},
+        {{121, 707, 807}, "not as expected"},
+        {{126}, "stopped sending before its whole memory had arrived"},
+        {{701}, "from 00:01 to 01:00"},
+    };
+    for (const auto& step : steps) {
+        for (const int code : step.codes) {
+            SCOPED_TRACE(code);
+            EXPECT_TRUE(StatusExplanation(code).contains(QString::fromUtf8(step.says)))
+                << StatusExplanation(code).toStdString();
+        }
+    }
+    EXPECT_TRUE(StatusExplanation(117).startsWith("No meter answered."));
+    for (const int nothing : {0, 31, 122, 200, 999}) {
+        EXPECT_EQ(StatusExplanation(nothing), QString()) << nothing;
+    }
+    EXPECT_EQ(WithStatusExplanation("There was error,please try again!   error code=120", 120),
+              "There was error,please try again!   error code=120. " + StatusExplanation(120));
+    EXPECT_EQ(WithStatusExplanation("Meter time updated fail (status 201)", 201),
+              "Meter time updated fail (status 201). " + StatusExplanation(201));
+    EXPECT_EQ(WithStatusExplanation("LEQ fail !", 0), QString("LEQ fail !"));
+}
+
 } // namespace
 } // namespace kor57

@@ -2,9 +2,12 @@
 
 #include "chart/ui/chart_picture.h"
 #include "chart/ui/chart_view.h"
+#include "cli/convert_command.h"
 #include "files/graph_file.h"
+#include "files/save_graph.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace kor57::cli {
@@ -15,11 +18,25 @@ void complain(std::FILE* err, const QString& text) {
     std::fprintf(err, "kor57-cli convert: %s\n", text.toUtf8().constData());
 }
 
+// The same name with the graph file's extension in place of its own.
+QString withGraphFileExtension(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix();
+    return (suffix.isEmpty() ? path + u'.' : path.chopped(suffix.size())) + QStringLiteral("ghf");
+}
+
 } // namespace
 
 int convertGraphFile(const QString& in, const QString& out, QSize size, std::FILE* err) {
     if (PictureFormatFor(out) == PictureFormat::Unknown) {
-        complain(err, QStringLiteral("the picture to write must end in .png, .svg or .pdf"));
+        complain(err, QStringLiteral("\"%1\": the file to write must end in %2")
+                          .arg(out, QString::fromLatin1(ConvertOutputKinds)));
+        return 2;
+    }
+    if (GraphFileKindFor(in) != GraphFileKind::GraphFile) {
+        // Text files hold levels only; the picture is of a chart as a graph file stores it.
+        complain(err, QStringLiteral("\"%1\": pictures are made from graph files (.ghf). Make "
+                                     "one first with: kor57-cli convert %1 %2")
+                          .arg(in, withGraphFileExtension(in)));
         return 2;
     }
     ChartView view;

@@ -1,6 +1,7 @@
 #include "cli/ui/convert_command.h"
 
 #include "chart/chart_model.h"
+#include "cli/cli_test_streams.h"
 #include "files/graph_file.h"
 #include "graph/chart_setup.h"
 
@@ -16,6 +17,8 @@
 
 namespace kor57::cli {
 namespace {
+
+using test::readAll;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -125,14 +128,26 @@ TEST_F(Convert, RefusesWhatItCannotDoAndKeepsTheOldPicture) {
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
+    QFile levels(file("levels.csv"));
+    ASSERT_TRUE(levels.open(QIODevice::WriteOnly));
+    levels.write("3/5/2024, 10:15:40, 65.3\r\n3/5/2024, 10:15:41, 66.0\r\n");
+    levels.close();
     struct Case {
         QStringList arguments;
         int exit;
+        QString says = {}; // what standard error then holds
     };
     const Case cases[] = {
         {{file("damaged.ghf"), file("old.png")}, 1},
         {{file("missing.ghf"), file("old.png")}, 1},
-        {{graph(), file("old.gif")}, 2},
+        {{graph(), file("old.gif")}, 2, "or .png, .svg or .pdf"},
+        // A picture is of a graph file's chart, not of a text file.
+        {{file("levels.csv"), file("old.png")},
+         2,
+         "\"" + file("levels.csv") +
+             "\": pictures are made from graph files (.ghf). Make one first with: kor57-cli "
+             "convert " +
+             file("levels.csv") + " " + file("levels.ghf")},
         {{graph()}, 2},
         {{graph(), file("old.png"), "--size", "10x10"}, 2},
         {{graph(), file("old.png"), "--size", "wide"}, 2},
@@ -140,10 +155,13 @@ TEST_F(Convert, RefusesWhatItCannotDoAndKeepsTheOldPicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        std::fclose(err);
+        err = std::tmpfile();
         EXPECT_EQ(runConvertPicture(c.arguments, out, err), c.exit);
+        EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
         EXPECT_EQ(readFile(file("old.png")), "old");
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no leftovers
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 4); // no leftovers
 }
 
 } // namespace
