@@ -4,6 +4,7 @@
 #include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
+#include "cli/output_path.h"
 #include "cli/setup_commands.h"
 
 #include "cli/ui/convert_command.h"
@@ -96,9 +97,7 @@ const char* const kUsage =
     "  --record-traffic FILE   write every call to the meter (entry, bytes, result,\n"
     "                          time) to FILE as a text log, for diagnosis\n";
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     // Drawing a chart needs the window library's application; every other command runs on
     // the core alone.
     if (argc > 3 && std::strcmp(argv[1], "convert") == 0) {
@@ -159,4 +158,11 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "kor57-cli: unknown command \"%s\"\n\n%s", qPrintable(command), kUsage);
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A command whose output could not be written has failed, as with the standard tools.
+    return kor57::cli::FinishOutput(runCommand(argc, argv), stdout, stderr);
 }
