@@ -187,5 +187,29 @@ TEST(FullOutput, DownloadOntoAFullDiskKeepsTheEarlierFile) {
     EXPECT_EQ(disk.names(), (QStringList{"filler", "old.REC"}));
 }
 
+TEST(FullOutput, ADownloadWhoseTrafficLogRanOutOfRoomExitsOne) {
+    FullFileSystem disk;
+    if (!disk.mount()) {
+        GTEST_SKIP() << disk.skipReason();
+    }
+    // The log's first page is there (an old log's, freed when it is made afresh); the rest of
+    // the download's traffic is not.
+    ASSERT_TRUE(disk.plant("traffic.log", QByteArray(4096, 'x')));
+    disk.fill();
+    QTemporaryDir dir;
+    const QString rec = dir.filePath("memory.REC");
+    Streams streams;
+    EXPECT_EQ(runDownload({rec, "--simulate", "--record-traffic", disk.path("traffic.log")},
+                          streams.out, streams.err),
+              1);
+    EXPECT_EQ(readAll(streams.out), "result\t0\n");
+    EXPECT_TRUE(readAll(streams.err)
+                    .endsWith(QStringLiteral("kor57-cli download: The traffic log %1 could not "
+                                             "be written: %2\n")
+                                  .arg(disk.path("traffic.log"), NoSpaceText)))
+        << readAll(streams.err).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(rec)); // the download itself went well
+}
+
 } // namespace
 } // namespace kor57::cli

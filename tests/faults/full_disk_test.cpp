@@ -79,6 +79,8 @@ struct Writer {
     std::function<Started(const QString& path, const QString& root)> start;
     // The earlier file's bytes, when the writer reads it first (settings); made up otherwise.
     QByteArray earlier = {};
+    // Pages of 4 KiB left free: a disk all but full.
+    int pagesLeft = 0;
 };
 
 // Writers that do all their work at once.
@@ -163,7 +165,9 @@ std::vector<Writer> writers() {
                     }),
                     "[General]\nRealTimeRate=@ByteArray(\\0\\0\\0\\0\\0\\0\\xe0?)\n"
                     "Note=" +
-                        QByteArray(3000, 'n') + "\n"});
+                        QByteArray(6000, 'n') + "\n",
+                    // Room for the lock file QSettings makes, not for the settings.
+                    1});
     // The reading log is opened at the start of a run and written line by line.
     list.push_back(
         {"LEQ reading log", "LEQ.txt", true, true, [](const QString& path, const QString&) {
@@ -230,7 +234,7 @@ TEST(FullDisk, NoWriterReportsSuccessOrDestroysTheFileItReplaces) {
         const QString folder = QFileInfo(writer.target).path();
         QStringList expectedNames = disk.names(folder);
         const Started started = writer.start(disk.path(writer.target), disk.root());
-        disk.fill();
+        disk.fill(writer.pagesLeft);
         const QString message = started.finish();
 
         EXPECT_FALSE(message.isEmpty()) << "the writer reported success";

@@ -85,8 +85,8 @@ public:
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
     }
 
-    // Takes every free block: from now on no new block can be written.
-    void fill() const {
+    // Takes every free block but pagesLeft pages of 4 KiB: from then on no more can be written.
+    void fill(int pagesLeft = 0) const {
         QFile filler(path(QStringLiteral("filler")));
         if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             return;
@@ -95,6 +95,9 @@ public:
         while (filler.write(block) == block.size()) {
         }
         while (filler.write(block.left(1)) == 1) {
+        }
+        if (pagesLeft > 0) {
+            filler.resize(filler.size() - qint64(pagesLeft) * block.size());
         }
     }
 
