@@ -268,7 +268,8 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
     if (!logPath.isEmpty() && !measurement.logOpen()) {
         device.close();
         complain(err, "leq-measure",
-                 QStringLiteral("cannot write the log %1").arg(QDir::toNativeSeparators(logPath)));
+                 QStringLiteral("cannot write the log %1: %2")
+                     .arg(QDir::toNativeSeparators(logPath), measurement.logErrorString()));
         return ExitFailed;
     }
     // A reading every 40 ms on the clock; a late reply delays the next one.
@@ -277,6 +278,15 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
     for (;;) {
         const LeqTick tick = measurement.tick(device, link);
         answered = answered || !tick.readFailed;
+        if (!tick.logError.isEmpty()) {
+            // The log was asked for: a run without it is not what the user wanted.
+            measurement.end();
+            device.close();
+            complain(err, "leq-measure",
+                     QStringLiteral("cannot write the log %1: %2")
+                         .arg(QDir::toNativeSeparators(logPath), measurement.logErrorString()));
+            return ExitFailed;
+        }
         if (tick.secondCompleted) {
             printLine(out, rowLine(table, table.rowCount() - 1));
             std::fflush(out);

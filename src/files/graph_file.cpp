@@ -1,10 +1,10 @@
 #include "files/graph_file.h"
 
 #include "chart/chart_state.h"
+#include "platform/replacing_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 namespace kor57 {
@@ -31,21 +31,20 @@ bool WriteChartFile(const QString& path, const ChartModel& chart, QString* error
                                               "for a graph file.")
                                    .arg(shown(path)));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplacingFile file(path);
+    if (!file.open()) {
         return setError(
             error,
             QStringLiteral("Cannot create file \"%1\". %2").arg(shown(path), file.errorString()));
     }
     const quint32 length = qToLittleEndian(quint32(block.size()));
-    const bool written =
-        file.write(reinterpret_cast<const char*>(&length), sizeof length) == sizeof length &&
-        file.write(block) == block.size();
+    const bool written = file.write(QByteArrayView(reinterpret_cast<const char*>(&length),
+                                                   qsizetype(sizeof length))) &&
+                         file.write(block);
     if (!written || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return setError(error,
-                        QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), why));
+        return setError(
+            error,
+            QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), file.errorString()));
     }
     return true;
 }

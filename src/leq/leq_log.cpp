@@ -1,5 +1,6 @@
 #include "leq/leq_log.h"
 
+#include "platform/replacing_file.h"
 #include "platform/text_formats.h"
 
 #include <QDir>
@@ -9,9 +10,15 @@ namespace kor57 {
 
 bool LeqLog::open(const QString& path) {
     close();
+    failed_ = false;
+    error_.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
     file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        error_ = file_.errorString();
+        return false;
+    }
+    return true;
 }
 
 void LeqLog::close() {
@@ -20,9 +27,9 @@ void LeqLog::close() {
     }
 }
 
-void LeqLog::write(const QString& timeText, float level) {
+bool LeqLog::write(const QString& timeText, float level) {
     if (!file_.isOpen()) {
-        return;
+        return false;
     }
     QString line = timeText;
     line += u'\t';
@@ -30,8 +37,13 @@ void LeqLog::write(const QString& timeText, float level) {
     line += QStringLiteral("\r\n");
     // Each line reaches the disk at once, so the log is readable while the run goes on and
     // survives a run that never ends properly.
-    file_.write(line.toUtf8());
-    file_.flush();
+    const QByteArray bytes = line.toUtf8();
+    if (!WriteFully(file_, bytes, &error_) || !FlushFully(file_, &error_)) {
+        failed_ = true;
+        file_.close();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kor57

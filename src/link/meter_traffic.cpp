@@ -1,5 +1,7 @@
 #include "link/meter_traffic.h"
 
+#include "platform/replacing_file.h"
+
 #include <QDir>
 #include <QList>
 #include <algorithm>
@@ -289,11 +291,17 @@ RecordingMeterDevice::create(std::unique_ptr<MeterDevice> meter, const QString& 
                              Clock& clock, QString* error) {
     std::unique_ptr<RecordingMeterDevice> device(new RecordingMeterDevice(std::move(meter), clock));
     device->file_.setFileName(logPath);
-    if (!device->file_.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        device->file_.write(QByteArray(Heading) + '\n') < 0 || !device->file_.flush()) {
+    QString reason;
+    if (!device->file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = device->file_.errorString();
+    } else if (!WriteFully(device->file_, QByteArray(Heading) + '\n', &reason) ||
+               !FlushFully(device->file_, &reason)) {
+        device->file_.close();
+    }
+    if (!reason.isEmpty()) {
         if (error != nullptr) {
             *error = QStringLiteral("The traffic log %1 could not be written: %2")
-                         .arg(QDir::toNativeSeparators(logPath), device->file_.errorString());
+                         .arg(QDir::toNativeSeparators(logPath), reason);
         }
         return nullptr;
     }
@@ -302,9 +310,18 @@ RecordingMeterDevice::create(std::unique_ptr<MeterDevice> meter, const QString& 
 
 int RecordingMeterDevice::log(TrafficRecord record) {
     record.ms = std::max<qint64>(0, clock_.tickMs() - startMs_);
-    // A log that can no longer be written must not change what the meter does.
-    file_.write(TrafficLine(record) + '\n');
-    file_.flush();
+    // A log that can no longer be written must not change what the meter does; its failure is
+    // kept for the end of the run.
+    if (logError_.isEmpty()) {
+        const QByteArray line = TrafficLine(record) + '\n';
+        QString reason;
+        if (!WriteFully(file_, line, &reason) || !FlushFully(file_, &reason)) {
+            logError_ = QStringLiteral("The traffic log %1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(file_.fileName()), reason);
+            file_.close();
+            qWarning("%s", qPrintable(logError_));
+        }
+    }
     return record.status;
 }
 

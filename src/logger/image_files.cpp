@@ -2,13 +2,13 @@
 
 #include "files/save_graph.h"
 #include "link/memory_image_layout.h"
+#include "platform/replacing_file.h"
 #include "platform/user_dialogs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace kor57 {
@@ -25,19 +25,7 @@ QByteArray digestOf(const QByteArray& bytes) {
 
 // Writes the bytes through a temporary file beside the target; empty text or the reason.
 QString writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return WriteWholeFile(path, bytes);
 }
 
 // Reads a whole file of at most maxSize bytes; false with the reason.

@@ -3,6 +3,7 @@
 #include "link/meter_protocol.h"
 #include "platform/date_time.h"
 #include "platform/text_formats.h"
+#include "support/full_file_system.h"
 #include "support/scripted_meter_device.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 namespace kor57 {
 namespace {
 
+using test::FullDevice;
 using test::ScriptedMeterDevice;
 
 // The meter clock of a reading, as BCD bytes.
@@ -262,6 +264,27 @@ TEST_F(LeqMeasurementTest, ALogThatCannotBeMadeLeavesTheRunWithoutOne) {
     (void)reading(0x01, 600);
     EXPECT_TRUE(reading(0x02, 600).secondCompleted);
     EXPECT_EQ(table.rowCount(), 1);
+}
+
+TEST_F(LeqMeasurementTest, ALogThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+    FullDevice full;
+    if (!full.usable()) {
+        GTEST_SKIP() << full.skipReason();
+    }
+    measurement.start(60, device, full.path());
+    ASSERT_TRUE(measurement.logOpen());
+    const LeqTick first = reading(0x01, 600);
+    EXPECT_EQ(first.logError, LeqLogFailedMessage(full.path(), test::NoSpaceText));
+    EXPECT_EQ(first.logError, "The LEQ measurement goes on, but its reading log " + full.path() +
+                                  " cannot be written (No space left on device).");
+    EXPECT_TRUE(measurement.logFailed());
+    EXPECT_FALSE(measurement.logOpen());
+    EXPECT_EQ(reading(0x01, 600).logError, QString());
+    const LeqTick next = reading(0x02, 600);
+    EXPECT_TRUE(next.secondCompleted);
+    EXPECT_FALSE(next.ended);
+    EXPECT_EQ(table.rowCount(), 1);
+    EXPECT_TRUE(full.stillDevice());
 }
 
 TEST_F(LeqMeasurementTest, TheFiftyFirstFailedReadSinceStartEndsTheRun) {
