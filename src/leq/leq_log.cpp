@@ -1,5 +1,6 @@
 #include "leq/leq_log.h"
 
+#include "platform/regular_file.h"
 #include "platform/text_formats.h"
 
 #include <QDir>
@@ -10,8 +11,9 @@ namespace kor57 {
 bool LeqLog::open(const QString& path) {
     close();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Never through a symbolic link planted in the program's temp/ folder, and never into a
+    // FIFO or a device, where the opening alone could block.
+    return OpenRegularFileForWriting(file_, path, nullptr);
 }
 
 void LeqLog::close() {

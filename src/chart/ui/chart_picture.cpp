@@ -3,6 +3,7 @@
 #include "chart/ui/chart_view.h"
 
 #include "chart/ui/custom_plot.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +40,32 @@ bool writeSvg(QCustomPlot& plot, const QString& path, QSize size) {
     return painter.end();
 }
 
+// A picture is drawn into ".NAME.XXXXXX.part" beside the target; one left behind by a
+// program that was killed meanwhile is removed the next time a picture of that name is written
+// there. One younger than this may still be written by another run.
+constexpr qint64 StalePartSeconds = 10 * 60;
+
+QString partPattern(const QFileInfo& target) {
+    return QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName());
+}
+
+void removeStaleParts(const QFileInfo& target) {
+    const QString pattern = partPattern(target);
+    const qsizetype random = pattern.indexOf(QStringLiteral("XXXXXX"));
+    const QString head = pattern.left(random);
+    const QString tail = pattern.mid(random + 6);
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-StalePartSeconds);
+    const QFileInfoList parts = target.absoluteDir().entryInfoList(
+        {QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& part : parts) {
+        const QString name = part.fileName();
+        if (name.size() == pattern.size() && name.startsWith(head) && name.endsWith(tail) &&
+            part.lastModified() < staleBefore) {
+            QFile::remove(part.filePath());
+        }
+    }
+}
+
 } // namespace
 
 PictureFormat PictureFormatFor(const QString& path) {
@@ -72,8 +99,8 @@ bool WriteChartPicture(QCustomPlot& plot, const QString& path, QSize size, QStri
     // The picture goes into a file of its own beside the target and replaces the target only
     // when it is complete.
     const QFileInfo target(path);
-    QTemporaryFile part(target.absoluteDir().filePath(
-        QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
+    removeStaleParts(target);
+    QTemporaryFile part(target.absoluteDir().filePath(partPattern(target)));
     if (!part.open()) {
         return fail(error, QStringLiteral("%1 could not be written: %2")
                                .arg(QDir::toNativeSeparators(path), part.errorString()));
