@@ -106,6 +106,7 @@ TEST_F(ExportPicture, PartsLeftByAKilledWriterAreRemovedWhenThatPictureIsWritten
         QFile f(file(name));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half a picture");
+        f.flush();
         EXPECT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
     };
     part(".chart.a1B2c3.part", hourAgo);                         // stale: removed
