@@ -61,6 +61,9 @@ bool ReadChartFileBlock(const QString& path, QByteArray& block, QString* error) 
     QFile file;
     QString reason;
     if (!OpenRegularFileForReading(file, path, &reason)) {
+        if (!reason.isEmpty()) {
+            reason[0] = reason[0].toUpper(); // a sentence of its own: "It is a folder"
+        }
         return setError(error,
                         QStringLiteral("Cannot open file \"%1\". %2").arg(shown(path), reason));
     }

@@ -185,7 +185,8 @@ TEST_F(GraphFile, AFifoOrAFolderIsRefusedWithoutWaiting) {
         ChartModel chart = target();
         QString error;
         EXPECT_FALSE(ReadChartFile(path(c.name), chart, &error)) << c.name;
-        EXPECT_TRUE(error.startsWith("Cannot open file") && error.contains(c.expected))
+        EXPECT_TRUE(error.startsWith("Cannot open file") &&
+                    error.contains(c.expected, Qt::CaseInsensitive))
             << error.toStdString();
         QByteArray block;
         EXPECT_FALSE(ReadChartFileBlock(path(c.name), block, &error)) << c.name;

@@ -201,7 +201,7 @@ TEST_F(ChartSetup, ATemplateThatIsAFifoIsRefusedWithoutWaiting) {
     ChartModel m;
     QString error;
     EXPECT_FALSE(PrepareChart(m, levelGraph(500), templatePath(), &error));
-    EXPECT_TRUE(error.contains("it is not a regular file")) << error.toStdString();
+    EXPECT_TRUE(error.contains("is not a regular file")) << error.toStdString();
     EXPECT_EQ(m, ChartModel());
 }
 
