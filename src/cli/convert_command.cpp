@@ -8,6 +8,9 @@
 #include "files/table_graph.h"
 
 #include <QDir>
+#include <QFile>
+#include <filesystem>
+#include <system_error>
 
 namespace kor57::cli {
 
@@ -20,7 +23,8 @@ int fail(std::FILE* err, int status, const QString& text) {
 
 } // namespace
 
-int convertFile(const QString& input, const QString& output, std::FILE* err) {
+int convertFile(const QString& input, const QString& output, std::FILE* err,
+                ConvertOptions options) {
     const GraphFileKind from = GraphFileKindFor(input);
     const GraphFileKind to = GraphFileKindFor(output);
     if (from == GraphFileKind::Unknown) {
@@ -33,10 +37,35 @@ int convertFile(const QString& input, const QString& output, std::FILE* err) {
                     QStringLiteral("\"%1\": the file to write must end in %2")
                         .arg(output, QString::fromLatin1(ConvertOutputKinds)));
     }
+    // Replacing the input while it is being read would leave only what was read of it.
+    std::error_code sameError;
+    if (std::filesystem::equivalent(std::filesystem::path(QFile::encodeName(input).toStdString()),
+                                    std::filesystem::path(QFile::encodeName(output).toStdString()),
+                                    sameError)) {
+        return fail(err, ExitFailed,
+                    QStringLiteral("\"%1\" and \"%2\" are the same file: write to another file")
+                        .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output)));
+    }
     ChartModel chart;
     QString error;
-    if (!ReadGraphOfFile(input, from, chart, &error)) {
+    UnreadableRows unreadable;
+    if (!ReadGraphOfFile(input, from, chart, &error, &unreadable)) {
         return fail(err, ExitFailed, error);
+    }
+    if (unreadable.count > 0) {
+        const QString what =
+            QStringLiteral("\"%1\": %2")
+                .arg(QDir::toNativeSeparators(input), UnreadableRowsMessage(unreadable));
+        if (!options.skipBadRows) {
+            return fail(err, ExitFailed,
+                        what + QStringLiteral(". Nothing was written; --skip-bad-rows converts "
+                                              "the other rows."));
+        }
+        std::fputs(QStringLiteral("kor57-cli convert: %1; they were left out.\n")
+                       .arg(what)
+                       .toUtf8()
+                       .constData(),
+                   err);
     }
     if (to == GraphFileKind::GraphFile) {
         if (!WriteChartFile(output, chart, &error)) {
@@ -62,10 +91,21 @@ int convertFile(const QString& input, const QString& output, std::FILE* err) {
 }
 
 int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
-    if (arguments.size() != 2) {
+    QStringList files;
+    ConvertOptions options;
+    for (const QString& a : arguments) {
+        if (a == QLatin1String("--skip-bad-rows")) {
+            options.skipBadRows = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return fail(err, ExitUsage, QStringLiteral("unknown option \"%1\"").arg(a));
+        } else {
+            files.append(a);
+        }
+    }
+    if (files.size() != 2) {
         return fail(err, ExitUsage, QStringLiteral("give the file to read and the file to write"));
     }
-    return convertFile(arguments[0], arguments[1], err);
+    return convertFile(files[0], files[1], err, options);
 }
 
 } // namespace kor57::cli

@@ -1,5 +1,6 @@
 #include "leq/leq_log.h"
 
+#include "platform/regular_file.h"
 #include "platform/replacing_file.h"
 #include "platform/text_formats.h"
 
@@ -13,12 +14,9 @@ bool LeqLog::open(const QString& path) {
     failed_ = false;
     error_.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    file_.setFileName(path);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        error_ = file_.errorString();
-        return false;
-    }
-    return true;
+    // Never through a symbolic link planted in the program's temp/ folder, and never into a
+    // FIFO or a device, where the opening alone could block.
+    return OpenRegularFileForWriting(file_, path, &error_);
 }
 
 void LeqLog::close() {

@@ -12,7 +12,8 @@ namespace kor57 {
 class LeqLog {
 public:
     // Closes a log that is open, then creates the file afresh (replacing an existing one, and
-    // making its folder when missing). False when it cannot be created.
+    // making its folder when missing). False when it cannot be created, or when the name is a
+    // symbolic link or anything but a regular file.
     bool open(const QString& path);
     void close();
     bool isOpen() const { return file_.isOpen(); }

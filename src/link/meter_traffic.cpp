@@ -1,5 +1,6 @@
 #include "link/meter_traffic.h"
 
+#include "platform/regular_file.h"
 #include "platform/replacing_file.h"
 
 #include <QDir>
@@ -394,15 +395,17 @@ ReplayMeterDevice::ReplayMeterDevice(std::vector<TrafficRecord> records)
 
 std::unique_ptr<ReplayMeterDevice> ReplayMeterDevice::fromFile(const QString& path,
                                                                QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A device such as /dev/zero has no size to check and never ends, and a FIFO would block
+    // the opening: only regular files are logs, and that is checked before anything waits.
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, path, &reason)) {
         if (error != nullptr) {
             *error = QStringLiteral("The traffic log %1 could not be read: %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
+                         .arg(QDir::toNativeSeparators(path), reason);
         }
         return nullptr;
     }
-    // A device such as /dev/zero has no size to check and never ends: only files are logs.
     if (file.isSequential()) {
         if (error != nullptr) {
             *error = QStringLiteral("The traffic log %1 is not a regular file.")

@@ -1,8 +1,10 @@
 // The timed LEQ measurement, tick by tick, on a scripted meter and a manual clock.
+#include "leq/leq_log.h"
 #include "leq/leq_measurement.h"
 #include "link/meter_protocol.h"
 #include "platform/date_time.h"
 #include "platform/text_formats.h"
+#include "support/fifo.h"
 #include "support/full_file_system.h"
 #include "support/scripted_meter_device.h"
 
@@ -285,6 +287,33 @@ TEST_F(LeqMeasurementTest, ALogThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn)
     EXPECT_FALSE(next.ended);
     EXPECT_EQ(table.rowCount(), 1);
     EXPECT_TRUE(full.stillDevice());
+}
+
+TEST(LeqLogFile, NeverWritesThroughALinkOrIntoAFifo) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other.txt");
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's file");
+    }
+    ASSERT_TRUE(QFile::link(other, dir.filePath("LEQ.txt")));
+    const test::Fifo fifo(dir.filePath("fifo.txt"));
+    ASSERT_TRUE(fifo.made());
+    for (const char* name : {"LEQ.txt", "fifo.txt"}) {
+        LeqLog log;
+        EXPECT_FALSE(log.open(dir.filePath(name))) << name;
+    }
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "someone else's file");
+    // A regular file is emptied and written afresh.
+    LeqLog log;
+    ASSERT_TRUE(log.open(other));
+    log.write("10:00:00", 65.3f);
+    log.close();
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), "10:00:00\t65.3\r\n");
 }
 
 TEST_F(LeqMeasurementTest, TheFiftyFirstFailedReadSinceStartEndsTheRun) {

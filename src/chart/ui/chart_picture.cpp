@@ -6,6 +6,7 @@
 #include "platform/replacing_file.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -80,6 +81,32 @@ bool writePdf(QCustomPlot& plot, QIODevice& device, QSize size) {
     return painter.end();
 }
 
+// Earlier versions drew a picture into ".NAME.XXXXXX.part" beside the target; one left behind
+// by a program that was killed meanwhile is removed the next time a picture of that name is
+// written there. One younger than this may still be written by another run.
+constexpr qint64 StalePartSeconds = 10 * 60;
+
+QString partPattern(const QFileInfo& target) {
+    return QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName());
+}
+
+void removeStaleParts(const QFileInfo& target) {
+    const QString pattern = partPattern(target);
+    const qsizetype random = pattern.indexOf(QStringLiteral("XXXXXX"));
+    const QString head = pattern.left(random);
+    const QString tail = pattern.mid(random + 6);
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-StalePartSeconds);
+    const QFileInfoList parts = target.absoluteDir().entryInfoList(
+        {QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& part : parts) {
+        const QString name = part.fileName();
+        if (name.size() == pattern.size() && name.startsWith(head) && name.endsWith(tail) &&
+            part.lastModified() < staleBefore) {
+            QFile::remove(part.filePath());
+        }
+    }
+}
+
 } // namespace
 
 PictureFormat PictureFormatFor(const QString& path) {
@@ -136,6 +163,7 @@ bool WriteChartPicture(QCustomPlot& plot, const QString& path, QSize size, QStri
                     QStringLiteral("%1 could not be written.").arg(QDir::toNativeSeparators(path)));
     }
     // The picture replaces an earlier file of the name only when it is complete.
+    removeStaleParts(QFileInfo(path));
     if (const QString reason = WriteWholeFile(path, bytes); !reason.isEmpty()) {
         return fail(error, QStringLiteral("%1 could not be written: %2")
                                .arg(QDir::toNativeSeparators(path), reason));
