@@ -3,6 +3,7 @@
 #include "cli/convert_command.h"
 #include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
+#include "cli/meter_devices.h"
 #include "cli/monitor_command.h"
 #include "cli/setup_commands.h"
 
@@ -50,23 +51,24 @@ const char* const kUsage =
     "      with a level, date, time, level and the running LEQ up to that point,\n"
     "      tab-separated. FILE is a collection file (set K as the data logger graphs it)\n"
     "      or a graph file. Exits 1 when the file cannot be read or holds no level.\n"
-    "  leq-measure --duration SECONDS [--log FILE] [--simulate[=OPTIONS] | --device hid]\n"
+    "  leq-measure --duration SECONDS [--log FILE]\n"
+    "              [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
     "      Runs a timed LEQ measurement on the meter (a reading every 40 ms) and prints\n"
     "      each completed second as it completes: No, date, time, SPL and Leq,\n"
     "      tab-separated; then \"LEQ<TAB>\" and the final LEQ. --log FILE writes every\n"
     "      reading (time, level). Exits 1 after the 51st failed read, with the message.\n"
     "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"
-    "  info [--simulate[=OPTIONS] | --device hid]\n"
+    "  info [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
     "      Reads the meter's logger information and prints it as the Data Logger Setup\n"
     "      window shows it, one \"label<TAB>value\" line per field: meter time, recording\n"
     "      interval, free memory (samples), data sets, firmware version, serial number\n"
     "      and the two calibration values.\n"
-    "  set-clock [--simulate[=OPTIONS] | --device hid]\n"
+    "  set-clock [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
     "      Sets the meter's clock to the computer's local time.\n"
-    "  set-interval MM:SS [--simulate[=OPTIONS] | --device hid]\n"
+    "  set-interval MM:SS [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
     "      Sets the meter's recording interval, 00:00 to 01:00 (at most 60 s); the meter\n"
     "      takes it after it is switched off and on.\n"
-    "  erase [--yes] [--simulate[=OPTIONS] | --device hid]\n"
+    "  erase [--yes] [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
     "      Erases the meter's logger memory. Refused while the meter records; asks on the\n"
     "      terminal first unless --yes is given (without a terminal --yes is needed).\n"
     "      These four print the program's message; they exit 0 on success and 1 when the\n"
@@ -86,11 +88,18 @@ const char* const kUsage =
     "      Draws the graph file's chart as a graph window shows it, as a PNG picture\n"
     "      (default 1024x600 pixels), an SVG drawing or a one-page PDF. Needs no\n"
     "      display. Exits 1 when the graph file cannot be read.\n"
+    "  devices\n"
+    "      Lists the meters attached on USB, one line per meter, tab-separated: its\n"
+    "      serial number (for --device hid:SERIAL), the system's device path, and\n"
+    "      \"ready\" or \"no permission\" (the udev rule to install then follows on\n"
+    "      standard error). Exits 0, also when none is attached.\n"
     "  help\n"
     "      Shows this text.\n"
     "\n"
     "DEVICE (monitor and download):\n"
-    "  --device hid            the meter on USB (the default)\n"
+    "  --device hid            the meter on USB (the default; with several meters\n"
+    "                          attached, choose one with hid:SERIAL)\n"
+    "  --device hid:SERIAL     the meter on USB with this serial number\n"
     "  --simulate[=OPTIONS]    the simulated meter (kor57 --help lists its options)\n"
     "  --device replay:FILE    play back a meter traffic log\n"
     "  --record-traffic FILE   write every call to the meter (entry, bytes, result,\n"
@@ -156,6 +165,9 @@ int main(int argc, char** argv) {
     }
     if (command == "convert") {
         return kor57::cli::runConvert(arguments, stdout, stderr);
+    }
+    if (command == "devices") {
+        return kor57::cli::runDevices(arguments, stdout, stderr);
     }
     std::fprintf(stderr, "kor57-cli: unknown command \"%s\"\n\n%s", qPrintable(command), kUsage);
     return 2;

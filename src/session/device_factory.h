@@ -20,6 +20,7 @@ struct DeviceRequest {
     QString simulatorOptions;  // the text after "--simulate="
     QString replayFile;        // "--device replay:FILE"
     QString recordTrafficFile; // "--record-traffic FILE": every device call goes to this log
+    QString hidSerial;         // "--device hid:SERIAL": the meter on USB with this serial number
 };
 
 // The meter device to talk to: the meter on USB, the simulated meter with its options (the
@@ -31,7 +32,8 @@ std::unique_ptr<MeterDevice> openMeterDevice(const DeviceRequest& request, Clock
 std::unique_ptr<MeterDevice> openMeterDevice(DeviceChoice choice, const QString& simulatorOptions,
                                              Clock& clock, QString* error);
 
-// Reads the value of "--device": "hid" or "replay:FILE". False when it is neither.
+// Reads the value of "--device": "hid", "hid:SERIAL" or "replay:FILE". False when it is none
+// of them.
 bool parseDeviceValue(const QString& value, DeviceRequest& request);
 
 } // namespace kor57
