@@ -20,7 +20,7 @@ struct DeviceRequest {
     QString simulatorOptions;  // the text after "--simulate="
     QString replayFile;        // "--device replay:FILE"
     QString recordTrafficFile; // "--record-traffic FILE": every device call goes to this log
-    QString hidSerial;         // "--device hid:SERIAL": the meter on USB with this serial number
+    QString hidSerial = {};    // "--device hid:SERIAL": the meter on USB with this serial number
 };
 
 // The meter device to talk to: the meter on USB, the simulated meter with its options (the
