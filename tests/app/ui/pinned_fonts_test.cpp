@@ -24,11 +24,11 @@ TEST(PinnedFonts, EveryGenericFamilyIsTheOneThePinnedSetGives) {
                        : hint == QFont::Serif   ? "serif"
                                                 : "sans-serif");
         font.setStyleHint(hint);
-        EXPECT_EQ(QFontInfo(font).family(), family);
+        EXPECT_EQ(QFontInfo(font).family().toStdString(), family);
     }
     // The default font of the windows and the table printout's font come from the set too.
-    EXPECT_EQ(QFontInfo(QFont()).family(), "DejaVu Sans");
-    EXPECT_EQ(QFontInfo(GridPrintFont()).family(), "DejaVu Sans Mono");
+    EXPECT_EQ(QFontInfo(QFont()).family().toStdString(), "DejaVu Sans");
+    EXPECT_EQ(QFontInfo(GridPrintFont()).family().toStdString(), "DejaVu Sans Mono");
 #else
     GTEST_SKIP() << "fonts are pinned on Linux only";
 #endif
