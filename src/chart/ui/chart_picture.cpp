@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSvgGenerator>
-#include <QTemporaryFile>
 
 namespace kor57 {
 
@@ -38,6 +38,39 @@ bool writeSvg(QCustomPlot& plot, const QString& path, QSize size) {
     plot.toPainter(&painter, size.width(), size.height());
     return painter.end();
 }
+
+// A new file beside a target, with a name of its own: ".<name>.<random>.part". It is removed
+// again unless it was renamed to the target.
+class NewPartFile : public QFile {
+public:
+    explicit NewPartFile(const QFileInfo& target) : target_(target) {}
+    ~NewPartFile() override {
+        if (autoRemove_) {
+            remove();
+        }
+    }
+    bool open() {
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            setFileName(target_.absoluteDir().filePath(
+                QStringLiteral(".%1.%2.part")
+                    .arg(target_.completeBaseName())
+                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+            if (QFile::open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+                autoRemove_ = true;
+                return true;
+            }
+            if (!exists()) {
+                break; // not a name taken by another file: the folder refuses
+            }
+        }
+        return false;
+    }
+    void setAutoRemove(bool remove) { autoRemove_ = remove; }
+
+private:
+    QFileInfo target_;
+    bool autoRemove_ = false; // true once this object made the file
+};
 
 } // namespace
 
@@ -72,8 +105,9 @@ bool WriteChartPicture(QCustomPlot& plot, const QString& path, QSize size, QStri
     // The picture goes into a file of its own beside the target and replaces the target only
     // when it is complete.
     const QFileInfo target(path);
-    QTemporaryFile part(target.absoluteDir().filePath(
-        QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
+    // It is made as any new file is, so that its mode follows the umask (a temporary file's
+    // would be private to its owner).
+    NewPartFile part(target);
     if (!part.open()) {
         return fail(error, QStringLiteral("%1 could not be written: %2")
                                .arg(QDir::toNativeSeparators(path), part.errorString()));
