@@ -15,6 +15,7 @@ public:
 
     void message(const QString& text) override;
     DialogAnswer ask(const QString& text, DialogButtons buttons) override;
+    DialogAnswer askQuestion(const Question& question) override;
     QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
                          QString* selectedFilter = nullptr) override;
     QString openFileName(const QString& caption, const QString& directory, const QString& filter,
