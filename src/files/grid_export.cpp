@@ -1,8 +1,7 @@
 #include "files/grid_export.h"
 
 #include "files/chunked_save_file.h"
-
-#include <QFileInfo>
+#include "files/save_graph.h"
 
 namespace kor57 {
 
@@ -16,12 +15,8 @@ QString GridExportFilter(const QLocale& locale) {
                           "EXCEL file format(*.csv,seperated by comma)  (*.CSV *.csv)");
 }
 
-QString WithDefaultGridExtension(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.suffix().isEmpty() || info.fileName().endsWith(u'.')) {
-        return path;
-    }
-    return path + QStringLiteral(".TXT");
+QString WithDefaultGridExtension(const QString& path, const QString& chosenFilter) {
+    return WithChosenExtension(path, chosenFilter, QStringLiteral("TXT"));
 }
 
 QChar GridSeparatorFor(const QString& path, const QLocale& locale) {

@@ -17,8 +17,9 @@ namespace kor57 {
 // comma only the tab-separated entry is offered.
 QString GridExportFilter(const QLocale& locale = QLocale());
 
-// A name typed without any extension gets the default one, ".TXT"; other names are kept.
-QString WithDefaultGridExtension(const QString& path);
+// A name typed without any extension gets the chosen filter's extension, or the default one,
+// ".TXT"; other names are kept.
+QString WithDefaultGridExtension(const QString& path, const QString& chosenFilter = {});
 
 // The separator of an exported file: a comma when the file name's last three characters are
 // "csv" in any case (table.csv, TABLE.CSV, table.mycsv), a semicolon instead where the locale's

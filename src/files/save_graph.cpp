@@ -30,12 +30,39 @@ QString GraphFileFilter(const QLocale& locale) {
     return filter;
 }
 
-QString WithDefaultGraphExtension(const QString& path) {
+QString FilterExtension(const QString& filterEntry) {
+    const qsizetype open = filterEntry.lastIndexOf(u'(');
+    const qsizetype close = filterEntry.lastIndexOf(u')');
+    if (open < 0 || close < open) {
+        return {};
+    }
+    const QString patterns = filterEntry.mid(open + 1, close - open - 1);
+    const QString first = patterns.split(u' ', Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QStringLiteral("*."))) {
+        return {};
+    }
+    const QString extension = first.mid(2);
+    // Only a plain extension: "*.*" or "*.t?t" names none.
+    for (const QChar c : extension) {
+        if (!c.isLetterOrNumber() && c != u'_') {
+            return {};
+        }
+    }
+    return extension;
+}
+
+QString WithChosenExtension(const QString& path, const QString& chosenFilter,
+                            const QString& fallback) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.suffix().isEmpty() || info.fileName().endsWith(u'.')) {
         return path;
     }
-    return path + QStringLiteral(".GHF");
+    const QString chosen = FilterExtension(chosenFilter);
+    return path + u'.' + (chosen.isEmpty() ? fallback : chosen);
+}
+
+QString WithDefaultGraphExtension(const QString& path, const QString& chosenFilter) {
+    return WithChosenExtension(path, chosenFilter, QStringLiteral("GHF"));
 }
 
 QString ReplaceExistingFileQuestion(const QString& path) {

@@ -23,8 +23,20 @@ GraphFileKind GraphFileKindFor(const QString& path);
 // locale's decimal separator is a comma the comma-separated format is not offered.
 QString GraphFileFilter(const QLocale& locale = QLocale());
 
-// A name typed without any extension gets the default one, ".GHF"; other names are kept.
-QString WithDefaultGraphExtension(const QString& path);
+// The extension a file dialog's filter entry stands for: the first pattern in its last
+// brackets without "*.", "CSV" for "EXCEL file format(*.CSV,seperated by comma) (*.CSV *.csv)".
+// Empty when the entry names no extension (none, "*", "*.*").
+QString FilterExtension(const QString& filterEntry);
+
+// A name typed without any extension gets the extension of the filter entry the user chose in
+// the save dialog, or `fallback` (without the dot) when there is none; other names are kept, so
+// that a typed extension always decides the format.
+QString WithChosenExtension(const QString& path, const QString& chosenFilter,
+                            const QString& fallback);
+
+// A name typed without any extension gets the chosen filter's extension, or the default one,
+// ".GHF"; other names are kept.
+QString WithDefaultGraphExtension(const QString& path, const QString& chosenFilter = {});
 
 // The question before replacing a file the save dialog did not ask about.
 QString ReplaceExistingFileQuestion(const QString& path);

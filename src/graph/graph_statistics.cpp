@@ -70,7 +70,9 @@ GraphStatistics ComputeGraphStatistics(std::span<const DateTime> x, std::span<co
     const DateTime first = x[0];
     const DateTime last = x[static_cast<std::size_t>(points - 1)];
     stats.txtStartTime = dateTimeText(first);
-    stats.intervalSeconds = (last - first) * SecondsPerDay / points;
+    // The time between two points: the span over the gaps between the points, one fewer than
+    // the points (a single point has no interval: 0).
+    stats.intervalSeconds = points > 1 ? (last - first) * SecondsPerDay / (points - 1) : 0.0;
     stats.hasInterval = std::isfinite(stats.intervalSeconds);
     if (stats.hasInterval) {
         stats.txtSamplingRate = levelText(stats.intervalSeconds);

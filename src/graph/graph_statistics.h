@@ -17,8 +17,9 @@ constexpr float GraphNullLevel = 9999.0f;
 // without any level leaves the level fields empty.
 struct GraphStatistics {
     int points = 0;
-    // Seconds per point: the time span from the first to the last point divided by the number
-    // of points (not by the gaps between them): 10 points one second apart give 0.9 s.
+    // Seconds between two points: the time span from the first to the last point divided by
+    // the gaps between them (the points less one): 10 points one second apart give 1.0 s, a
+    // single point 0.
     bool hasInterval = false;
     double intervalSeconds = 0.0;
     // Slots that hold a level.

@@ -3,6 +3,7 @@
 #include "logger/data_set_store.h"
 
 #include <QByteArray>
+#include <optional>
 
 namespace kor57 {
 
@@ -17,6 +18,13 @@ struct DataLoggerState {
     // The SHA-256 of the bytes written to the temporary image file, to notice a file that was
     // changed behind the program's back (another instance sharing the folder).
     QByteArray TempImageDigest;
+
+    // The last download from the meter since the program started: how many data sets it held
+    // (nothing before the first), whether the data sets are still those of that download (no
+    // collection file opened since), and whether it was saved as a collection file.
+    std::optional<int> LastDownloadSets;
+    bool HoldsDownload = false;
+    bool LastDownloadSaved = false;
 };
 
 } // namespace kor57

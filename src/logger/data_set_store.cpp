@@ -38,6 +38,7 @@ bool DataSetStore::ChangeSetStart(int k, DateTime start) {
         return false;
     }
     SetStart[k] = start;
+    StartsChanged = true;
     const auto offset = static_cast<std::size_t>(sampleOffset(k));
     FillSampleTimes(start, SetInterval[k],
                     std::span<DateTime>(SampleTime).subspan(offset, std::size_t(SetCount[k])));
@@ -56,6 +57,7 @@ void DataSetStore::clear() {
     SetAverage.clear();
     SampleValue.clear();
     SampleTime.clear();
+    StartsChanged = false;
 }
 
 namespace {

@@ -37,6 +37,10 @@ struct DataSetStore {
     std::vector<float> SampleValue;   // dB, 0.1 dB steps; 0.0 for a value outside 20..140 dB
     std::vector<DateTime> SampleTime; // when the sample was taken
 
+    // Whether a start was changed since the store was filled: the image the sets came from
+    // (and a collection file saved from it) still holds the meter's own starts.
+    bool StartsChanged = false;
+
     // The number of data sets.
     int size() const { return static_cast<int>(SetStart.size()); }
     bool empty() const { return SetStart.empty(); }
@@ -50,7 +54,8 @@ struct DataSetStore {
     std::span<const DateTime> times(int k) const;
 
     // Gives set k a new start and moves the times of its samples with it; every other set, and
-    // the set's values and statistics, stay as they are. False when k is not a set.
+    // the set's values and statistics, stay as they are, and StartsChanged is set. False when k
+    // is not a set.
     bool ChangeSetStart(int k, DateTime start);
 
     // Empties every array (keeping the memory for the next image).

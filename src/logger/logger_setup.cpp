@@ -160,7 +160,7 @@ MeterInformation FormatMeterInformation(const ReplyBuffer& reply, const QByteArr
     info.meterTime = clock(1) + u'/' + clock(2) + QStringLiteral("/20") + clock(0) +
                      QStringLiteral("   ") + clock(3) + u':' + clock(4) + u':' + clock(5);
     info.interval = QString::number(reply[R::Interval]);
-    info.dataSets = QString::number(readBigEndian16(reply.view(), R::SetCount));
+    info.dataSets = QString::number(MeterDataSetCount(reply));
     info.memoryAvailable =
         QString::number(AvailableSamples(readBigEndian24(reply.view(), R::LastAddress)));
     const int raw70 = readBigEndian16(reply.view(), R::Calibration70);
@@ -171,14 +171,55 @@ MeterInformation FormatMeterInformation(const ReplyBuffer& reply, const QByteArr
     return info;
 }
 
+int MeterDataSetCount(const ReplyBuffer& reply) {
+    return readBigEndian16(reply.view(), InformationReply::SetCount);
+}
+
+QString EraseFactsText(const EraseFacts& facts) {
+    auto sets = [](int n) {
+        return n == 1 ? QStringLiteral("1 data set") : QStringLiteral("%1 data sets").arg(n);
+    };
+    if (facts.meterSets == 0) {
+        return QStringLiteral("The meter holds no data sets.");
+    }
+    QString text = facts.meterSets
+                       ? QStringLiteral("The meter holds %1.").arg(sets(*facts.meterSets))
+                       : QStringLiteral("How many data sets the meter holds could not be read.");
+    const QString saved = facts.downloadSaved ? QStringLiteral("saved as a collection file")
+                                              : QStringLiteral("not saved");
+    const QString theyHave =
+        facts.meterSets == 1 ? QStringLiteral("It has") : QStringLiteral("They have");
+    if (!facts.downloadedSets) {
+        text += facts.meterSets ? QStringLiteral(" %1 not been downloaded since the program "
+                                                 "started.")
+                                      .arg(theyHave)
+                                : QStringLiteral(" Nothing has been downloaded since the "
+                                                 "program started.");
+    } else if (facts.meterSets == facts.downloadedSets) {
+        text += facts.downloadSaved
+                    ? QStringLiteral(" %1 been downloaded and %2.").arg(theyHave, saved)
+                    : QStringLiteral(" %1 been downloaded but %2.").arg(theyHave, saved);
+    } else {
+        text += QStringLiteral(" The last download held %1 and was %2.")
+                    .arg(sets(*facts.downloadedSets), saved);
+    }
+    return text;
+}
+
 std::optional<int> EraseMemoryCommand(bool meterRecording, UserDialogs& dialogs,
-                                      const std::function<int()>& erase) {
+                                      const std::function<int()>& erase,
+                                      const std::function<QString()>& details) {
     if (meterRecording) {
         dialogs.message(QString::fromUtf16(MsgMeterRecording));
         return std::nullopt;
     }
-    if (dialogs.ask(QString::fromUtf16(MsgEraseQuestion), DialogButtons::YesNo) !=
-        DialogAnswer::Yes) {
+    // The erase cannot be undone: Enter must not answer Yes.
+    Question question;
+    question.text = QString::fromUtf16(MsgEraseQuestion);
+    question.buttons = DialogButtons::YesNo;
+    question.details = details ? details() : QString();
+    question.defaultAnswer = DialogAnswer::No;
+    if (dialogs.askQuestion(question) != DialogAnswer::Yes) {
         return std::nullopt;
     }
     const int status = erase();

@@ -95,11 +95,30 @@ qint64 AvailableSamples(qint64 lastAddress);
 
 // --- the erase from the Data Logger menu ------------------------------------------------------
 
-// Erase Memory: while the meter records, says so and sends nothing; otherwise asks, and on Yes
+// The number of data sets an information reply reports (bytes 9..10).
+int MeterDataSetCount(const ReplyBuffer& reply);
+
+// What the erase question tells beside itself, so that nobody erases data they still need.
+struct EraseFacts {
+    // The data sets the meter holds; nothing when they could not be read.
+    std::optional<int> meterSets;
+    // The data sets of the last download since the program started; nothing when there was none.
+    std::optional<int> downloadedSets;
+    // Whether that download has been saved as a collection file.
+    bool downloadSaved = false;
+};
+
+// The facts as sentences: "The meter holds 3 data sets. They have been downloaded but not
+// saved.", and the like.
+QString EraseFactsText(const EraseFacts& facts);
+
+// Erase Memory: while the meter records, says so and sends nothing; otherwise asks, with No as
+// the default answer and the text `details` gives (when given) beside the question, and on Yes
 // runs `erase` (which holds the meter and returns the erase status) and shows its message.
 // Returns the erase status, or nothing when nothing was sent.
 std::optional<int> EraseMemoryCommand(bool meterRecording, UserDialogs& dialogs,
-                                      const std::function<int()>& erase);
+                                      const std::function<int()>& erase,
+                                      const std::function<QString()>& details = {});
 
 // --- for the command-line tool ----------------------------------------------------------------
 

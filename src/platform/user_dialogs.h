@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class QDialog;
 
@@ -8,6 +9,17 @@ namespace kor57 {
 
 enum class DialogButtons { Ok, YesNo, YesNoCancel };
 enum class DialogAnswer { Ok, Yes, No, Cancel };
+
+// A confirmation question with more to it than its text: the facts shown beside the question,
+// and the button that Enter presses (a question whose Yes cannot be undone defaults to No).
+struct Question {
+    QString text;
+    DialogButtons buttons = DialogButtons::YesNo;
+    // Shown with the question, below it; empty for none.
+    QString details;
+    // The answer of the default button; none leaves the box's usual choice.
+    std::optional<DialogAnswer> defaultAnswer;
+};
 
 // Every message box, question, file dialog and modal dialog goes through this seam, so that
 // tests can read the texts shown and answer from a script.
@@ -24,6 +36,14 @@ public:
     virtual void notify(const QString& text) { message(text); }
     // A confirmation question; Cancel (or closing the box) answers Cancel.
     virtual DialogAnswer ask(const QString& text, DialogButtons buttons) = 0;
+    // A question with its details and default button. Dialogs that cannot show them apart show
+    // the details as a second paragraph of the text.
+    virtual DialogAnswer askQuestion(const Question& question) {
+        return ask(question.details.isEmpty()
+                       ? question.text
+                       : question.text + QStringLiteral("\n\n") + question.details,
+                   question.buttons);
+    }
     // A save dialog that asks before replacing a file. Returns the chosen path, or an empty
     // string when the user cancelled. selectedFilter (when given) receives the chosen filter.
     virtual QString saveFileName(const QString& caption, const QString& directory,

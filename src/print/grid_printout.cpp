@@ -31,7 +31,11 @@ int GridPrintedColumns(int columnCount, bool lastColumnHasText) {
 QString GridPrintLine(const QStringList& cells) {
     QString line;
     for (qsizetype c = 0; c < cells.size(); ++c) {
-        line += cells[c].leftJustified(GridColumnWidth(static_cast<int>(c)), u' ', false);
+        // A text that fills its cell still gets one blank, so that it never runs into the next
+        // column (a 10-character date into the time).
+        const int width =
+            std::max(GridColumnWidth(static_cast<int>(c)), static_cast<int>(cells[c].size()) + 1);
+        line += cells[c].leftJustified(width, u' ', false);
     }
     return line;
 }

@@ -24,7 +24,8 @@ int GridColumnWidth(int column);
 int GridPrintedColumns(int columnCount, bool lastColumnHasText);
 
 // One line: each cell followed by blanks up to its column's width; a text as long as its cell
-// or longer is written whole and pushes the rest of the line to the right.
+// or longer is written whole, followed by one blank, and pushes the rest of the line to the
+// right. Two columns are always at least one blank apart.
 QString GridPrintLine(const QStringList& cells);
 
 // Whether the model's table has a heading row to print first: the horizontal headings.

@@ -74,6 +74,27 @@ TEST_F(LeqCommandsTest, LeqOfAGraphFile) {
     EXPECT_EQ(column(out, 3), (QStringList{"60.0", "67.4"}));
 }
 
+TEST_F(LeqCommandsTest, UnreadableSlotsInTheMiddleAreSkippedAndDoNotCount) {
+    // 60 dB, a slot with its time but no level, a slot never written, 70 dB.
+    ChartModel chart;
+    ChartSetupArguments setup;
+    setup.points = 4;
+    ApplyChartSetup(chart, setup);
+    const float levels[] = {60.0f, float(chart.nullDataValueY()), 0.0f, 70.0f};
+    for (int i = 0; i < 4; ++i) {
+        if (i != 2) {
+            chart.setXDataII(0, i, 45366.5 + i / SecondsPerDay);
+            chart.setYData(0, i, levels[i]);
+        }
+    }
+    ASSERT_TRUE(WriteChartFile(file("gaps.ghf"), chart));
+    EXPECT_EQ(printLeqCurve(file("gaps.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+    const QString out = readAll(streams.out);
+    EXPECT_EQ(column(out, 2), (QStringList{"60.0", "70.0"}));
+    // The LEQ of 60 and 70 dB over two levels, not over the four slots (64.4 dB).
+    EXPECT_EQ(column(out, 3), (QStringList{"60.0", "67.4"}));
+}
+
 TEST_F(LeqCommandsTest, LeqOfATextFileIsTheLeqOfItsGraph) {
     // The same two points as a graph file, a tab- and a comma-separated text file.
     ChartModel chart;

@@ -55,7 +55,7 @@ TEST(GraphStatistics, FillsThePanelWithTheFirstOccurrenceOfEachExtreme) {
     const GraphStatistics g = graphStats(s);
     EXPECT_EQ(g.points, 7);
     EXPECT_EQ(g.txtStartTime, "3/5/2024 10:15:40 AM");
-    EXPECT_EQ(g.txtSamplingRate, "0.9"); // 6 s over 7 points
+    EXPECT_EQ(g.txtSamplingRate, "1.0"); // 6 s over the 6 gaps between 7 points
     EXPECT_EQ(g.txtDataNo, "7");
     EXPECT_EQ(g.txtAvgAll, "62.6"); // 437.9 / 7 = 62.557...
     EXPECT_EQ(g.maximumIndex, 2);
@@ -70,17 +70,19 @@ TEST(GraphStatistics, FillsThePanelWithTheFirstOccurrenceOfEachExtreme) {
     EXPECT_EQ(g.sliderValue2, 4);
 }
 
-TEST(GraphStatistics, SamplingRateDividesTheSpanByTheNumberOfPoints) {
+TEST(GraphStatistics, SamplingRateDividesTheSpanByTheGapsBetweenThePoints) {
     struct Case {
         int points;
         double secondsApart;
         const char* expected;
     };
     const Case cases[] = {
-        {10, 1.0, "0.9"},      // 9 s / 10
-        {3600, 1.0, "1.0"},    // 3599 s / 3600
+        {10, 1.0, "1.0"},      // 9 s / 9, not 0.9
+        {100, 10.0, "10.0"},   // a 10 s recording, not 9.9
+        {3600, 1.0, "1.0"},    // 3599 s / 3599
+        {2, 0.5, "0.5"},       // 0.5 s / 1, not 0.25
         {1, 1.0, "0.0"},       // a single point spans no time
-        {2, 3600.0, "1800.0"}, // no group separator in long intervals
+        {2, 3600.0, "3600.0"}, // no group separator in long intervals
     };
     for (const Case& c : cases) {
         const Series s = secondsApart(std::vector<float>(static_cast<std::size_t>(c.points), 60.f),
@@ -226,7 +228,7 @@ TEST(GraphStatistics, TextsFollowTheUsersLocale) {
     const Series s = secondsApart({60.0f, 65.3f, 70.15f}, 1800.0);
     const GraphStatistics g = graphStats(s);
     EXPECT_EQ(g.txtStartTime, "05.03.2024 10:15:40");
-    EXPECT_EQ(g.txtSamplingRate, "1200,0");
+    EXPECT_EQ(g.txtSamplingRate, "1800,0");
     EXPECT_EQ(g.txtAvgAll, "65,2");
     EXPECT_EQ(g.txtMaxTime, "05.03.2024 11:15:40");
     EXPECT_EQ(cursorStats(s, 0, 1).txtAvgAB, "62,7"); // 62.65 rounds up

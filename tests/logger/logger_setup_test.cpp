@@ -242,6 +242,44 @@ TEST_F(EraseMemoryCommandTest, YesErasesAndReportsTheOutcome) {
                      "Are you sure to erase memory ?", "no response from device, error code=806"}));
 }
 
+TEST_F(EraseMemoryCommandTest, DialogsWithoutRoomForDetailsShowThemAfterTheQuestion) {
+    dialogs.answers.push_back(DialogAnswer::No);
+    EXPECT_EQ(EraseMemoryCommand(false, dialogs, erase, [] { return QString("The facts."); }),
+              std::nullopt);
+    EXPECT_EQ(dialogs.texts, QStringList{"Are you sure to erase memory ?\n\nThe facts."});
+}
+
+TEST(EraseFactsTest, SaysWhatTheMeterHoldsAndWhatHasBeenKeptOfIt) {
+    struct Case {
+        EraseFacts facts;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{3, std::nullopt, false},
+         "The meter holds 3 data sets. They have not been downloaded since the program started."},
+        {{3, 3, false}, "The meter holds 3 data sets. They have been downloaded but not saved."},
+        {{1, 1, true},
+         "The meter holds 1 data set. It has been downloaded and saved as a collection file."},
+        {{1, std::nullopt, false},
+         "The meter holds 1 data set. It has not been downloaded since the program started."},
+        {{std::nullopt, std::nullopt, false},
+         "How many data sets the meter holds could not be read. Nothing has been downloaded "
+         "since the program started."},
+        {{5, 3, true},
+         "The meter holds 5 data sets. The last download held 3 data sets and was saved as a "
+         "collection file."},
+        {{5, 1, false},
+         "The meter holds 5 data sets. The last download held 1 data set and was not saved."},
+        {{std::nullopt, 2, false},
+         "How many data sets the meter holds could not be read. The last download held 2 data "
+         "sets and was not saved."},
+        {{0, 2, false}, "The meter holds no data sets."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EraseFactsText(c.facts), c.text);
+    }
+}
+
 TEST(SetupCommandBytesTest, ClockBlockAndAddressBytes) {
     ScriptedMeterDevice device;
     LinkState link;

@@ -42,7 +42,8 @@ TEST(GridPrintoutTest, ListWindowPrintsColumnsZeroToFivePadded) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("No        Date      Time             Value     ") +
                             QString(20, u' '));
-    EXPECT_EQ(lines[1], QStringLiteral("1         03/07/2009") + QStringLiteral("14:05:09") +
+    // The 10-character date fills its cell: one blank still keeps it off the time.
+    EXPECT_EQ(lines[1], QStringLiteral("1         03/07/2009 ") + QStringLiteral("14:05:09") +
                             QString(9, u' ') + QStringLiteral("65.3      ") + QString(20, u' '));
     EXPECT_EQ(lines[0].size(), 10 + 10 + 17 + 10 + 10 + 10);
 }
@@ -60,12 +61,23 @@ TEST(GridPrintoutTest, LastColumnPrintsWhenItHoldsText) {
     EXPECT_EQ(GridPrintLines(*cellOnly)[2], "3         4         x                ");
 }
 
-TEST(GridPrintoutTest, LongCellsAreWrittenWholeAndPushTheLine) {
-    EXPECT_EQ(GridPrintLine({"123456789012", "B"}), "123456789012B         ");
-    EXPECT_EQ(GridPrintLine({"1234567890", "B"}), "1234567890B         ");
-    EXPECT_EQ(GridPrintLine({"", "", "12345678901234567890", "x"}),
-              QString(20, u' ') + "12345678901234567890x         ");
-    EXPECT_EQ(GridPrintLine({"", "", "short"}), QString(20, u' ') + "short            ");
+TEST(GridPrintoutTest, CellsThatFillTheirWidthAreWrittenWholeWithABlankAfterThem) {
+    const std::pair<QStringList, QString> cases[] = {
+        // A cell of 12 characters pushes the rest of its line 3 characters to the right.
+        {{"123456789012", "B"}, "123456789012 B         "},
+        // A cell exactly as wide as its column still keeps a blank before the next one.
+        {{"1234567890", "B"}, "1234567890 B         "},
+        {{"12/13/2026", "2:21:04 AM"}, "12/13/2026 2:21:04 AM "},
+        {{"", "", "12345678901234567890", "x"},
+         QString(20, u' ') + "12345678901234567890 x         "},
+        {{"", "", "12345678901234567", "x"}, QString(20, u' ') + "12345678901234567 x         "},
+        // Shorter cells are padded to their width as before.
+        {{"", "", "short"}, QString(20, u' ') + "short            "},
+        {{"123456789", "B"}, "123456789 B         "},
+    };
+    for (const auto& [cells, line] : cases) {
+        EXPECT_EQ(GridPrintLine(cells), line) << cells.join('|').toStdString();
+    }
 }
 
 TEST(GridPrintoutTest, HeadingRowCanComeFromTheModel) {

@@ -13,6 +13,7 @@
 //   });
 //   ... run the code under test ...
 //   EXPECT_EQ(dialogs.texts(), QStringList{"Save changes ?"});
+//   EXPECT_EQ(dialogs.shown().back().defaultAnswer, kor57::DialogAnswer::No);  // askQuestion
 //
 // Every call is recorded in shown(), in order. A question, file dialog or modal dialog that the
 // script does not answer fails the test (ADD_FAILURE) and is answered Cancel, an empty file
@@ -25,6 +26,7 @@
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <vector>
 
 namespace kor57::test {
@@ -40,6 +42,8 @@ public:
         DialogButtons buttons = DialogButtons::Ok; // for Ask
         QString directory;                         // for file dialogs
         QString filter;                            // for file dialogs
+        QString details;                           // for askQuestion: the facts beside it
+        std::optional<DialogAnswer> defaultAnswer; // for askQuestion: what Enter answers
     };
 
     using DialogScript = std::function<int(QDialog&)>;
@@ -77,38 +81,43 @@ public:
 
     // --- UserDialogs ----------------------------------------------------------------------
     void message(const QString& text) override {
-        shown_.push_back({Kind::Message, text, DialogButtons::Ok, {}, {}});
+        shown_.push_back({Kind::Message, text, DialogButtons::Ok, {}, {}, {}, {}});
     }
 
     void notify(const QString& text) override {
-        shown_.push_back({Kind::Notice, text, DialogButtons::Ok, {}, {}});
+        shown_.push_back({Kind::Notice, text, DialogButtons::Ok, {}, {}, {}, {}});
     }
 
     DialogAnswer ask(const QString& text, DialogButtons buttons) override {
-        shown_.push_back({Kind::Ask, text, buttons, {}, {}});
-        if (answers_.empty()) {
-            ADD_FAILURE() << "unscripted question: " << text.toStdString();
-            return DialogAnswer::Cancel;
-        }
-        const DialogAnswer answer = answers_.front();
-        answers_.pop_front();
-        return answer;
+        shown_.push_back({Kind::Ask, text, buttons, {}, {}, {}, {}});
+        return takeAnswer(text);
+    }
+
+    DialogAnswer askQuestion(const Question& question) override {
+        shown_.push_back({Kind::Ask,
+                          question.text,
+                          question.buttons,
+                          {},
+                          {},
+                          question.details,
+                          question.defaultAnswer});
+        return takeAnswer(question.text);
     }
 
     QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
                          QString* selectedFilter = nullptr) override {
-        shown_.push_back({Kind::SaveFile, caption, DialogButtons::Ok, directory, filter});
+        shown_.push_back({Kind::SaveFile, caption, DialogButtons::Ok, directory, filter, {}, {}});
         return takeFile(saves_, caption, selectedFilter);
     }
 
     QString openFileName(const QString& caption, const QString& directory, const QString& filter,
                          QString* selectedFilter = nullptr) override {
-        shown_.push_back({Kind::OpenFile, caption, DialogButtons::Ok, directory, filter});
+        shown_.push_back({Kind::OpenFile, caption, DialogButtons::Ok, directory, filter, {}, {}});
         return takeFile(opens_, caption, selectedFilter);
     }
 
     int exec(QDialog& dialog) override {
-        shown_.push_back({Kind::Exec, dialog.windowTitle(), DialogButtons::Ok, {}, {}});
+        shown_.push_back({Kind::Exec, dialog.windowTitle(), DialogButtons::Ok, {}, {}, {}, {}});
         if (execs_.empty()) {
             ADD_FAILURE() << "unscripted dialog: " << dialog.windowTitle().toStdString();
             return QDialog::Rejected;
@@ -121,6 +130,16 @@ public:
     }
 
 private:
+    DialogAnswer takeAnswer(const QString& text) {
+        if (answers_.empty()) {
+            ADD_FAILURE() << "unscripted question: " << text.toStdString();
+            return DialogAnswer::Cancel;
+        }
+        const DialogAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+
     struct FileAnswer {
         QString path;
         QString filter;

@@ -16,11 +16,13 @@ namespace kor57 {
 
 bool ExportGrid(const QAbstractItemModel& model, UserDialogs& dialogs, const QString& folder,
                 QWidget* parent) {
-    const QString chosen = dialogs.saveFileName(QString(), folder, GridExportFilter());
+    QString chosenFilter;
+    const QString chosen =
+        dialogs.saveFileName(QString(), folder, GridExportFilter(), &chosenFilter);
     if (chosen.isEmpty()) {
         return false;
     }
-    const QString path = WithDefaultGridExtension(chosen);
+    const QString path = WithDefaultGridExtension(chosen, chosenFilter);
     // The file dialog asked about the name as typed; the name with the added extension may
     // exist too.
     if (path != chosen && QFileInfo::exists(path) &&

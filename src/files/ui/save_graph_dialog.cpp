@@ -68,11 +68,13 @@ bool WriteGraphText(const ChartModel& chart, const QString& path, GraphTextSepar
 
 bool SaveGraph(const ChartModel& chart, UserDialogs& dialogs, const QString& folder,
                QWidget* parent) {
-    const QString chosen = dialogs.saveFileName(QString(), folder, GraphFileFilter());
+    QString chosenFilter;
+    const QString chosen =
+        dialogs.saveFileName(QString(), folder, GraphFileFilter(), &chosenFilter);
     if (chosen.isEmpty()) {
         return false;
     }
-    const QString path = WithDefaultGraphExtension(chosen);
+    const QString path = WithDefaultGraphExtension(chosen, chosenFilter);
     // The file dialog asked about the name as typed; a graph file named by the extension added
     // here may exist too.
     if (path != chosen && QFileInfo::exists(path) &&

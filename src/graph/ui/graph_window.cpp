@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
@@ -566,6 +567,15 @@ void TfrmGraph::FormCreate() {
 
 void TfrmGraph::setDataSetModel(QAbstractItemModel* model) {
     Grid2->setModel(model != nullptr ? model : emptyDataSetList_);
+    rowShownByList_ = -1;
+    // Every model comes with a selection model of its own.
+    disconnect(currentRowConnection_);
+    disconnect(modelResetConnection_);
+    modelResetConnection_ = connect(Grid2->model(), &QAbstractItemModel::modelReset, this,
+                                    [this] { rowShownByList_ = -1; });
+    currentRowConnection_ =
+        connect(Grid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex& current) { Grid2CurrentRowChanged(current.row()); });
     const int widths[] = {25, 60, 60, 40, 40, 40, 40, 60};
     for (int column = 0; column < int(std::size(widths)); ++column) {
         Grid2->setColumnWidth(column, widths[column]);
@@ -709,9 +719,19 @@ int TfrmGraph::selectedDataSet() const {
 
 void TfrmGraph::Grid2Click() {
     const int k = selectedDataSet();
-    if (k >= 0) {
+    if (k >= 0 && k != rowShownByList_) {
+        rowShownByList_ = k;
         Q_EMIT ShowDataSetRequested(k);
     }
+}
+
+void TfrmGraph::Grid2CurrentRowChanged(int row) {
+    const QAbstractItemModel* model = Grid2->model();
+    if (row < 0 || model == nullptr || model->index(row, 1).data().toString().isEmpty()) {
+        return;
+    }
+    rowShownByList_ = row;
+    Q_EMIT ShowDataSetRequested(row);
 }
 
 void TfrmGraph::ChangeDateTime1Click() {
@@ -805,6 +825,20 @@ void TfrmGraph::RefreshCursorStatistics() {
     txtMinAB->setText(stats.txtMinAB);
     txtMinABTime->setText(stats.txtMinABTime);
     txtAvgAB->setText(stats.txtAvgAB);
+}
+
+void TfrmGraph::ClearCursorFigures() {
+    for (QLineEdit* field : {txtCursorA, txtCursorATime, txtCursorB, txtCursorBTime, txtMaxAB,
+                             txtMaxABTime, txtMinAB, txtMinABTime, txtAvgAB}) {
+        field->clear();
+    }
+    ChartModel& m = chart();
+    for (int line = 0; line < ChartModel::VertLineCount; ++line) {
+        m.setVertLineAnnotation(line, 0.0);
+        m.setVertLineAnnotationText(line, QString());
+    }
+    pnlSlider->update();
+    RedrawChart();
 }
 
 void TfrmGraph::PESGraph1MouseMove() {

@@ -187,6 +187,10 @@ public Q_SLOTS:
     // selection and do nothing while that row is empty.
     void Grid2Click();
     void ChangeDateTime1Click();
+    // The list's current row changed, by mouse, keyboard or program: the chart follows it, so
+    // that the highlighted set is always the one shown (and saved). Rows without a set do
+    // nothing.
+    void Grid2CurrentRowChanged(int row);
 
     // Whole-graph statistics of the chart and the cursor slider set up over its points.
     void RefreshGraphStatistics();
@@ -194,6 +198,9 @@ public Q_SLOTS:
     void Slider1ValueChange1();
     // Statistics between the cursors.
     void RefreshCursorStatistics();
+    // Empties the cursor fields, the statistics between the cursors and the cursor lines: for
+    // a graph without points, where no cursor stands on anything.
+    void ClearCursorFigures();
     // The level and time under the mouse in Panel12.
     void PESGraph1MouseMove();
     // Panel toggles.
@@ -237,6 +244,11 @@ private:
     GraphRole role_;
     GraphPolicy* policy_ = nullptr;
     QAbstractItemModel* emptyDataSetList_ = nullptr;
+    QMetaObject::Connection currentRowConnection_; // Grid2's current row to the chart
+    // The row the list last asked to show: a click on the row the press just made current
+    // shows it once, not twice.
+    int rowShownByList_ = -1;
+    QMetaObject::Connection modelResetConnection_; // a new list shows its rows afresh
     bool shownOnce_ = false;
     bool activateBound_ = false;
 };

@@ -1,5 +1,6 @@
 #include "leq/ui/leq_window.h"
 
+#include "files/save_graph.h"
 #include "leq/ui/leq_graphs.h"
 #include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
@@ -194,10 +195,13 @@ bool TfrmLEQ::SaveTable() {
     if (path.isEmpty()) {
         return false;
     }
-    // A name typed without an extension gets the dialog's default one.
-    QString target = path;
-    if (QFileInfo(target).suffix().isEmpty()) {
-        target += QStringLiteral(".txt");
+    // A name typed without an extension gets the dialog's default one. The file dialog asked
+    // about the name as typed; the name with the added extension may exist too.
+    const QString target = WithChosenExtension(path, QString(), QStringLiteral("txt"));
+    if (target != path && QFileInfo::exists(target) &&
+        context_.dialogs->ask(ReplaceExistingFileQuestion(target), DialogButtons::YesNo) !=
+            DialogAnswer::Yes) {
+        return false;
     }
     const QString error = WriteLeqTable(target, runner_->table());
     if (!error.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "files/ui/open_save_dialog.h"
 #include "files/ui/scope_dialog.h"
+#include "graph/graph_close.h"
 #include "logger/image_files.h"
 #include "logger/memory_download.h"
 #include "logger/ui/date_time_dialog.h"
@@ -23,6 +24,10 @@ const QString NoConnectionMessage = QStringLiteral("There is no connection with 
 const QString RecordingMessage =
     QStringLiteral("The meter is recording data, please stop recording before loading data.");
 const QString DownloadProgressCaption = QStringLiteral("Data Retriving Progress");
+const QString CorrectedStartsNotSavedMessage = QStringLiteral(
+    "The collection file holds the data sets as the meter recorded them: the start times "
+    "changed with \"Change Date & Time\" are not saved in it. To keep a changed start time, "
+    "save that data set on its own as a graph or text file.");
 
 // A new data logger window covers 500 seconds from now with 500 empty points.
 constexpr int kInitialPoints = 500;
@@ -96,6 +101,10 @@ void DataLoggerController::ShowDataSet(int k) {
         return;
     }
     shown_ = *display;
+    if (display->sliderMaximum == 0) {
+        // No samples, no cursors: nothing of the set shown before may stay on screen.
+        graph->ClearCursorFigures();
+    }
     graph->txtStartTime->setText(display->txtStartTime);
     graph->txtSamplingRate->setEditText(display->txtSamplingRate);
     graph->txtDataNo->setText(display->txtDataNo);
@@ -168,6 +177,9 @@ void DataLoggerController::LoadData1Click() {
                                               contextOf_().paths, state.dataLogger, showProgress);
     progress.reset();
     if (outcome.storeReplaced) {
+        state.dataLogger.LastDownloadSets = state.dataLogger.DataSets.size();
+        state.dataLogger.HoldsDownload = true;
+        state.dataLogger.LastDownloadSaved = false;
         list_.reload();
         listReloaded();
         ShowDataSet(0);
@@ -179,12 +191,30 @@ void DataLoggerController::LoadData1Click() {
 
 bool DataLoggerController::OpenCollectionFile() {
     const DateTime now = session_.clock().now();
-    OpenDataLoggerWindow(now, now + kInitialPoints / SecondsPerDay, kInitialPoints);
+    TfrmGraph* graph =
+        OpenDataLoggerWindow(now, now + kInitialPoints / SecondsPerDay, kInitialPoints);
+    ProgramState& state = session_.state();
+    // The data sets of the file replace the download: one that was never saved is offered for
+    // saving first, as closing the window does. Cancel, or a save that wrote nothing, keeps it.
+    if (state.DataLoggerUnsaved) {
+        GraphUnsavedFlags flags{true, false};
+        bool saved = false;
+        if (!GraphCloseQuery(GraphRole::DataLogger, flags, dialogs(),
+                             [&] { return saved = save(*graph); })) {
+            return false;
+        }
+        if (saved) {
+            state.DataLoggerUnsaved = false;
+        }
+    }
     const GraphContext context = contextOf_();
     if (!OpenCollectionFileCommand(*context.dialogs, context.paths, session_.clock(),
-                                   session_.state().dataLogger)) {
+                                   state.dataLogger)) {
         return false;
     }
+    // The download is gone; nothing is left unsaved.
+    state.DataLoggerUnsaved = false;
+    state.dataLogger.HoldsDownload = false;
     list_.reload();
     listReloaded();
     ShowDataSet(0);
@@ -196,8 +226,17 @@ bool DataLoggerController::save(TfrmGraph& graph) {
     switch (dialogs().exec(choice)) {
     case TfrmOpenSave::CollectionFileResult: {
         const GraphContext context = contextOf_();
-        return SaveCollectionFileCommand(*context.dialogs, context.paths,
-                                         session_.state().dataLogger);
+        DataLoggerState& logger = session_.state().dataLogger;
+        if (!SaveCollectionFileCommand(*context.dialogs, context.paths, logger)) {
+            return false;
+        }
+        if (logger.HoldsDownload) {
+            logger.LastDownloadSaved = true;
+        }
+        if (logger.DataSets.StartsChanged) {
+            dialogs().message(CorrectedStartsNotSavedMessage);
+        }
+        return true;
     }
     case TfrmOpenSave::SingleFileResult:
         return GraphPolicy::save(graph);

@@ -30,12 +30,31 @@ void LoggerSetupController::Setup1Click() {
 }
 
 void LoggerSetupController::EraseMemory1Click() {
-    (void)EraseMemoryCommand(session_.state().panel.MeterRecording, dialogs_, [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const int status = EraseMeterMemory();
-        QApplication::restoreOverrideCursor();
-        return status;
-    });
+    (void)EraseMemoryCommand(
+        session_.state().panel.MeterRecording, dialogs_,
+        [this] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const int status = EraseMeterMemory();
+            QApplication::restoreOverrideCursor();
+            return status;
+        },
+        [this] { return EraseFactsText(CurrentEraseFacts()); });
+}
+
+EraseFacts LoggerSetupController::CurrentEraseFacts() {
+    EraseFacts facts;
+    {
+        MeterLease lease = session_.takeMeter();
+        QByteArray serialNumber;
+        ReplyBuffer& reply = lease.link().SetupReplyBuffer;
+        if (MeterInformationExchange(lease.device(), reply, serialNumber) == StatusCode::Success) {
+            facts.meterSets = MeterDataSetCount(reply);
+        }
+    }
+    const DataLoggerState& logger = session_.state().dataLogger;
+    facts.downloadedSets = logger.LastDownloadSets;
+    facts.downloadSaved = logger.LastDownloadSaved;
+    return facts;
 }
 
 int LoggerSetupController::EraseMeterMemory() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/logger_setup.h"
 #include "logger/ui/setup_window.h"
 
 #include <QObject>
@@ -23,9 +24,13 @@ public:
     // Data Logger > Setup: the set-up window, made when it does not exist, otherwise brought
     // back to its normal state.
     void Setup1Click();
-    // Data Logger > Erase Memory: refused while the meter records; asks first; shows the
-    // outcome.
+    // Data Logger > Erase Memory: refused while the meter records; asks first, with No as the
+    // default and beside the question how many data sets the meter holds and whether they have
+    // been downloaded and saved; shows the outcome.
     void EraseMemory1Click();
+    // What the erase question tells: the meter's data sets (read from the meter, holding it
+    // meanwhile) and the last download.
+    EraseFacts CurrentEraseFacts();
     // Erases the logger memory holding the meter (the live polling stops meanwhile). 0 or
     // 803-807.
     int EraseMeterMemory();

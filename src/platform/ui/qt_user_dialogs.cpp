@@ -25,9 +25,13 @@ void QtUserDialogs::notify(const QString& text) {
 }
 
 DialogAnswer QtUserDialogs::ask(const QString& text, DialogButtons buttons) {
+    return askQuestion(Question{text, buttons, {}, std::nullopt});
+}
+
+DialogAnswer QtUserDialogs::askQuestion(const Question& question) {
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
     QMessageBox::StandardButton escape = QMessageBox::Ok;
-    switch (buttons) {
+    switch (question.buttons) {
     case DialogButtons::Ok:
         break;
     case DialogButtons::YesNo:
@@ -39,8 +43,28 @@ DialogAnswer QtUserDialogs::ask(const QString& text, DialogButtons buttons) {
         escape = QMessageBox::Cancel;
         break;
     }
-    QMessageBox box(QMessageBox::Question, kQuestionCaption, text, shown, parent_);
+    QMessageBox box(QMessageBox::Question, kQuestionCaption, question.text, shown, parent_);
     box.setEscapeButton(escape);
+    box.setInformativeText(question.details);
+    const QMessageBox::StandardButton preferred = [&question] {
+        if (!question.defaultAnswer) {
+            return QMessageBox::NoButton;
+        }
+        switch (*question.defaultAnswer) {
+        case DialogAnswer::Ok:
+            return QMessageBox::Ok;
+        case DialogAnswer::Yes:
+            return QMessageBox::Yes;
+        case DialogAnswer::No:
+            return QMessageBox::No;
+        case DialogAnswer::Cancel:
+            return QMessageBox::Cancel;
+        }
+        return QMessageBox::NoButton;
+    }();
+    if (preferred != QMessageBox::NoButton && (shown & preferred) != 0) {
+        box.setDefaultButton(preferred);
+    }
     switch (box.exec()) {
     case QMessageBox::Ok:
         return DialogAnswer::Ok;

@@ -17,6 +17,7 @@ public:
     // A message box that is not modal and closes itself when OK is clicked.
     void notify(const QString& text) override;
     DialogAnswer ask(const QString& text, DialogButtons buttons) override;
+    DialogAnswer askQuestion(const Question& question) override;
     QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
                          QString* selectedFilter = nullptr) override;
     QString openFileName(const QString& caption, const QString& directory, const QString& filter,

@@ -44,15 +44,37 @@ void PrintController::PrinterSetup1Click() {
     dialogs_.exec(dialog);
 }
 
+std::unique_ptr<QPrinter> PrintController::jobPrinter() const {
+    // A print job changes its printer (a chart sets the orientation, margins and colours of its
+    // print layout); a fresh printer per job keeps that from the jobs after it. What the
+    // printer set-up chose carries over.
+    const QPrinter& setup = *printer_;
+    auto job = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    job->setOutputFormat(setup.outputFormat());
+    if (setup.outputFormat() == QPrinter::NativeFormat) {
+        job->setPrinterName(setup.printerName());
+    }
+    job->setOutputFileName(setup.outputFileName());
+    job->setPageLayout(setup.pageLayout());
+    job->setColorMode(setup.colorMode());
+    job->setCopyCount(setup.copyCount());
+    job->setCollateCopies(setup.collateCopies());
+    job->setDuplex(setup.duplex());
+    job->setFullPage(setup.fullPage());
+    return job;
+}
+
 bool PrintController::PrintChart(ChartView& chart) {
     // The customisation step offers the print layout, not the four pages a print has no
     // business changing; then the chart's print dialog.
     chart.customizeForPrint();
-    return chart.printDialog(*printer_);
+    const std::unique_ptr<QPrinter> job = jobPrinter();
+    return chart.printDialog(*job);
 }
 
 bool PrintController::PrintTable(const QAbstractItemModel& model, GridHeading heading) {
-    return PrintGrid(model, *printer_, dialogs_, window_, heading);
+    const std::unique_ptr<QPrinter> job = jobPrinter();
+    return PrintGrid(model, *job, dialogs_, window_, heading);
 }
 
 } // namespace kor57

@@ -15,8 +15,10 @@ namespace kor57 {
 class ChartView;
 class UserDialogs;
 
-// File > Print and File > Printer Setup. The printer lives as long as the program, so that
-// what the user chose in the printer set-up applies to every later print job.
+// File > Print and File > Printer Setup. The printer set-up's printer lives as long as the
+// program, so that what the user chose there applies to every later print job. Each job prints
+// on a printer of its own made from it: what one job changes (a chart's print layout, the
+// choices in its print dialog) does not reach the jobs after it.
 class PrintController : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
     PrintController(UserDialogs& dialogs, QWidget* window, QObject* parent = nullptr);
     ~PrintController() override;
 
+    // The printer the printer set-up changes.
     QPrinter& printer() { return *printer_; }
 
     // The Print command on the active window: a graph window through the chart's customisation
@@ -40,6 +43,9 @@ public:
     bool PrintTable(const QAbstractItemModel& model, GridHeading heading = GridHeading::FromModel);
 
 private:
+    // A printer for one job, as the printer set-up left its printer.
+    std::unique_ptr<QPrinter> jobPrinter() const;
+
     UserDialogs& dialogs_;
     QPointer<QWidget> window_;
     std::unique_ptr<QPrinter> printer_;

@@ -90,7 +90,13 @@ void TfrmSetupRealTime::prepare(const QString& samplingRateText, double realTime
     // Filled in by Run, not typed: the period keeps the first formula until an input changes.
     const QSignalBlocker block(txtRate);
     txtRate->setEditText(samplingRateText);
-    edtPeriod->setText(FirstRecordingPeriodText(realTimeRate));
+    // The period of the interval the dialog shows, which is the one Start records at; the
+    // current interval only when the shown text is no number.
+    double shownRate = realTimeRate;
+    if (!ReadLocaleFloat(samplingRateText, shownRate)) {
+        shownRate = realTimeRate;
+    }
+    edtPeriod->setText(FirstRecordingPeriodText(shownRate));
 }
 
 QString TfrmSetupRealTime::rateText() const {

@@ -21,7 +21,8 @@ public:
     explicit TfrmSetupRealTime(UserDialogs* dialogs, QWidget* parent = nullptr);
 
     // Run's preparation: the interval text of the real-time window's list, and the first
-    // period text for 2000 samples at the current interval.
+    // period text for 2000 samples at that interval (at realTimeRate, the current one, when
+    // the text is no number).
     void prepare(const QString& samplingRateText, double realTimeRate);
 
     // The interval as typed or chosen.

@@ -251,6 +251,14 @@ TEST_F(FaultMatrix, SetUpAndEraseFailingAtEveryStep) {
                            [](const QLineEdit* f) { return f->text().isEmpty(); });
     };
     const auto eraseMessage = [](int status) { return stepMessage(status, 803, 804, {805}); };
+    // The menu's erase question says how many data sets the meter holds: it reads the meter's
+    // information first, then erases.
+    StepStatusTable informationThenErase = InformationSteps;
+    informationThenErase.insert(informationThenErase.end(), EraseSteps.begin(), EraseSteps.end());
+    const QString eraseQuestion = QStringLiteral("Are you sure to erase memory ?");
+    const QString powerCycle = QStringLiteral("Please power off and power on meter before "
+                                              "recording data or loading again.");
+    Fault currentFault = Fault::Fails;
 
     const struct {
         const char* name;
@@ -301,17 +309,21 @@ TEST_F(FaultMatrix, SetUpAndEraseFailingAtEveryStep) {
          [&](int status) { return QStringList{eraseMessage(status)}; },
          [] { return true; }},
         {"erase (menu)",
-         EraseSteps,
+         informationThenErase,
          [&] {
              dialogs.answerNext(DialogAnswer::Yes);
              frame->EraseMemory1Click();
          },
-         {QStringLiteral("Are you sure to erase memory ?"),
-          QStringLiteral("Please power off and power on meter before recording data or "
-                         "loading again.")},
+         {eraseQuestion, powerCycle},
          [&](int status) {
-             return QStringList{QStringLiteral("Are you sure to erase memory ?"),
-                                eraseMessage(status)};
+             if (status / 100 == 9) {
+                 // The information could not be read: the question comes without the count,
+                 // and the erase goes on, unless the meter is gone.
+                 return QStringList{eraseQuestion, currentFault == Fault::Unplugged
+                                                       ? eraseMessage(803)
+                                                       : powerCycle};
+             }
+             return QStringList{eraseQuestion, eraseMessage(status)};
          },
          [] { return true; }},
     };
@@ -330,6 +342,7 @@ TEST_F(FaultMatrix, SetUpAndEraseFailingAtEveryStep) {
                 SCOPED_TRACE(Describe(op.name, run, i, fault));
                 const Kept before = kept();
                 dialogs.clear();
+                currentFault = fault;
                 withFault(i, fault, op.run);
                 EXPECT_EQ(dialogs.texts(), op.failed(*status)) << "status " << *status;
                 EXPECT_TRUE(op.failureShown());

@@ -35,9 +35,12 @@ public:
         return answer;
     }
     QString saveFileName(const QString&, const QString& directory, const QString& filter,
-                         QString*) override {
+                         QString* selectedFilter) override {
         lastDirectory = directory;
         lastFilter = filter;
+        if (selectedFilter != nullptr && !chosenFilter.isEmpty()) {
+            *selectedFilter = chosenFilter;
+        }
         return saveName;
     }
     QString openFileName(const QString&, const QString&, const QString&, QString*) override {
@@ -49,6 +52,7 @@ public:
     }
 
     QString saveName;
+    QString chosenFilter; // the filter entry the user picked; empty: none reported
     QString lastDirectory, lastFilter;
     QStringList messages, questions;
     DialogAnswer answer = DialogAnswer::Cancel;
@@ -128,6 +132,37 @@ TEST_F(SaveGraphDialogTest, WritesAGraphFileThatReadsBackTheSameChart) {
     ChartModel back;
     QString error;
     ASSERT_TRUE(ReadChartFile(path("noise.GHF"), back, &error)) << error.toStdString();
+    EXPECT_EQ(back, chart);
+}
+
+TEST_F(SaveGraphDialogTest, ANameWithoutExtensionIsWrittenInTheFormatOfTheChosenFilter) {
+    const QStringList filters = GraphFileFilter().split(";;");
+    ASSERT_EQ(filters.size(), 3);
+    struct Case {
+        QString filter;
+        QString typed;
+        QString written;
+        QByteArray start;
+    };
+    const Case cases[] = {
+        {filters[2], "set3", "set3.CSV", "3/15/2009, 09:05:07.250, 65.3,64.9\r\n"},
+        {filters[1], "set4", "set4.TXT", "3/15/2009\t09:05:07.250\t65.3\t64.9\r\n"},
+        // A typed extension decides whatever the filter.
+        {filters[2], "set5.txt", "set5.txt", "3/15/2009\t09:05:07.250\t65.3\t64.9\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        dialogs.chosenFilter = c.filter;
+        dialogs.saveName = path(c.typed);
+        EXPECT_TRUE(SaveGraph(chart, dialogs, dir.path()));
+        EXPECT_TRUE(contents(c.written).startsWith(c.start)) << contents(c.written).toStdString();
+        EXPECT_FALSE(QFile::exists(path(c.typed + ".GHF")));
+    }
+    dialogs.chosenFilter = filters[0];
+    dialogs.saveName = path("set6");
+    EXPECT_TRUE(SaveGraph(chart, dialogs, dir.path()));
+    ChartModel back;
+    EXPECT_TRUE(ReadChartFile(path("set6.GHF"), back));
     EXPECT_EQ(back, chart);
 }
 

@@ -1,5 +1,6 @@
 #include "graph/ui/export_picture_dialog.h"
 
+#include "chart/ui/chart_picture.h"
 #include "graph/graph_marks.h"
 #include "graph/ui/graph_window.h"
 #include "support/scripted_user_dialogs.h"
@@ -7,12 +8,15 @@
 #include "chart/ui/chart_picture.h"
 #include "chart/ui/custom_plot.h"
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
 
 namespace kor57 {
 namespace {
@@ -121,6 +125,45 @@ TEST_F(ExportPicture, PartsLeftByAKilledWriterAreRemovedWhenThatPictureIsWritten
     EXPECT_TRUE(QFile::exists(file(".other.a1B2c3.part")));
     EXPECT_TRUE(QFile::exists(file(".chart.toolongname.part")));
     EXPECT_TRUE(QFile::exists(file("chart.svg")));
+}
+
+// The umask of the process for as long as it lives.
+class UmaskScope {
+public:
+    explicit UmaskScope(mode_t mask) : saved_(::umask(mask)) {}
+    ~UmaskScope() { ::umask(saved_); }
+    UmaskScope(const UmaskScope&) = delete;
+    UmaskScope& operator=(const UmaskScope&) = delete;
+
+private:
+    mode_t saved_;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+TEST_F(ExportPicture, PicturesGetTheModeTheUmaskGivesEveryNewFile) {
+    const mode_t masks[] = {022, 002, 077};
+    const char* names[] = {"chart.svg", "chart.pdf", "chart.png"};
+    for (const mode_t mask : masks) {
+        const UmaskScope umask(mask);
+        for (const char* name : names) {
+            SCOPED_TRACE(std::to_string(mask) + " " + name);
+            QString error;
+            // A new picture, and one replacing an earlier file.
+            for (int round = 0; round < 2; ++round) {
+                ASSERT_TRUE(
+                    WriteChartPicture(*window->PESGraph1, file(name), QSize(200, 100), &error))
+                    << error.toStdString();
+                EXPECT_EQ(modeOf(file(name)), 0666 & ~mask);
+            }
+            QFile::remove(file(name));
+        }
+    }
+    // No part file is left beside the pictures.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

@@ -322,7 +322,7 @@ TEST_F(GraphWindow, StatisticsAndCursorsOfASmallGraph) {
     w->RefreshGraphStatistics();
 
     EXPECT_EQ(w->txtStartTime->text(), "3/5/2024 10:15:40 AM");
-    EXPECT_EQ(w->txtSamplingRate->currentText(), "0.9"); // 8 s over 9 points
+    EXPECT_EQ(w->txtSamplingRate->currentText(), "1.0"); // 8 s over the 8 gaps of 9 points
     EXPECT_EQ(w->txtDataNo->text(), "9");
     EXPECT_EQ(w->txtAvgAll->text(), "61.9"); // 557.4 / 9 = 61.93
     EXPECT_EQ(w->txtMax->text(), "70.1");
@@ -426,7 +426,7 @@ TEST_F(GraphWindow, ExportPutsElevenLinesOnTheClipboardAndSaysSo) {
     w->Button2->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "Start Time:3/5/2024 10:15:40 AM\n"
-              "Sampling Rate:0.8\n"
+              "Sampling Rate:1.0\n" // 5 s over the 5 gaps between 6 points
               "DataNo:6\n"
               "Avg.:61.8\n"
               "Maximum:70.1@3/5/2024 10:15:42 AM\n"

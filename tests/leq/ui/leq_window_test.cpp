@@ -1,5 +1,7 @@
 // The LEQ window on the simulated meter, from the LEQ command to "CAL Leq".
 #include "app/ui/main_window.h"
+#include "files/grid_export.h"
+#include "files/save_graph.h"
 #include "graph/ui/graph_window.h"
 #include "leq/ui/leq_controller.h"
 #include "leq/ui/leq_graphs.h"
@@ -312,6 +314,60 @@ TEST_F(LeqWindowTest, SaveWritesTheWholeTableWithTabs) {
     leq->Button2->click();
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_TRUE(dialogs.texts().first().startsWith("Cannot write "));
+}
+
+TEST_F(LeqWindowTest, ANameWithoutExtensionReplacesAFileOnlyWhenTheUserSaysSo) {
+    create();
+    TfrmLEQ* leq = openLeq();
+    leq->btnLEQ->click();
+    runToEnd(*leq);
+    ASSERT_EQ(leq->table().rowCount(), 10);
+    const QString earlier = dir.filePath("leq1.txt");
+    auto writeEarlier = [&] {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("earlier\r\n");
+    };
+    auto earlierContent = [&] {
+        QFile file(earlier);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    writeEarlier();
+
+    // The Save button, "leq1" typed: the file named with the added extension exists.
+    for (const DialogAnswer answer : {DialogAnswer::No, DialogAnswer::Yes}) {
+        dialogs.clear();
+        dialogs.saveNext(dir.filePath("leq1"));
+        dialogs.answerNext(answer);
+        EXPECT_EQ(leq->SaveTable(), answer == DialogAnswer::Yes);
+        EXPECT_EQ(dialogs.texts(), QStringList{ReplaceExistingFileQuestion(earlier)});
+        EXPECT_EQ(dialogs.shown().back().buttons, DialogButtons::YesNo);
+        if (answer == DialogAnswer::No) {
+            EXPECT_EQ(earlierContent(), "earlier\r\n");
+        } else {
+            EXPECT_EQ(earlierContent().count('\n'), 10);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("leq1")));
+    EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
+TEST_F(LeqWindowTest, FileSaveWritesTheFormatOfTheChosenFilterForANameWithoutExtension) {
+    create();
+    TfrmLEQ* leq = openLeq();
+    leq->btnLEQ->click();
+    runToEnd(*leq);
+    frame->MDIClient->setActiveSubWindow(leq->subWindow());
+    dialogs.saveNext(dir.filePath("leq1"), GridExportFilter().split(";;").at(1));
+    dialogs.execNext([](QDialog&) { return int(QDialog::Accepted); });
+    frame->Save1Click();
+    EXPECT_FALSE(QFile::exists(dir.filePath("leq1.TXT")));
+    QFile exported(dir.filePath("leq1.CSV"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = exported.readAll().split('\n');
+    ASSERT_EQ(rows.size(), 11);
+    EXPECT_EQ(rows[0].count(','), 4);
+    EXPECT_EQ(rows[0].count('\t'), 0);
 }
 
 } // namespace

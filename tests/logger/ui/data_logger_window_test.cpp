@@ -2,20 +2,28 @@
 // chart, a new start for a set, the collection file saved and opened again, and the question
 // about an unsaved download.
 #include "app/ui/main_window.h"
+#include "files/save_graph.h"
 #include "files/ui/open_save_dialog.h"
+#include "logger/image_files.h"
+#include "logger/logger_images.h"
 #include "logger/ui/data_logger_controller.h"
 #include "logger/ui/date_time_dialog.h"
 #include "platform/text_formats.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimeEdit>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kor57 {
@@ -163,6 +171,227 @@ TEST_F(DataLoggerWindow, LoadDataNeedsTheMeterAndAMeterThatIsNotRecording) {
     window->LoadData1Click();
     EXPECT_EQ(d.texts(), QStringList{"There is no connection with meter !"});
     EXPECT_EQ(logger().window(), nullptr);
+}
+
+// Data sets from a collection file built here: set 1 of three samples, set 2 without any,
+// set 3 of two samples.
+class DataLoggerSets : public DataLoggerWindow {
+protected:
+    QString collection() {
+        const QString path = dir.filePath("three.REC");
+        if (!QFileInfo::exists(path)) {
+            test::ImageBuilder b;
+            b.add(test::record({650, 700, 600}))
+                .add(test::record({}))
+                .add(test::record({550, 560}).every(2));
+            EXPECT_EQ(WriteCollectionFile(path, b.build()), QString());
+        }
+        return path;
+    }
+    // File > Open of the collection file; `beforeOpen` answers what comes between the choice
+    // of a collection and the file dialog.
+    void openCollection(const std::function<void()>& beforeOpen = {}) {
+        dialogs.execNext([](QDialog&) { return TfrmOpenSave::CollectionFileResult; });
+        if (beforeOpen) {
+            beforeOpen();
+        }
+        dialogs.openNext(collection());
+        window->Open1Click();
+    }
+    QStringList cursorFigures(TfrmGraph& w) {
+        QStringList figures;
+        for (QLineEdit* field :
+             {w.txtCursorA, w.txtCursorATime, w.txtCursorB, w.txtCursorBTime, w.txtMaxAB,
+              w.txtMaxABTime, w.txtMinAB, w.txtMinABTime, w.txtAvgAB}) {
+            figures << field->text();
+        }
+        return figures;
+    }
+};
+
+TEST_F(DataLoggerSets, KeysAndTheRightButtonShowTheRowTheyHighlight) {
+    start();
+    openCollection();
+    TfrmGraph* w = logger().window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(logger().shownSet(), 0);
+    w->Grid2->setFocus();
+    auto press = [w](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(w->Grid2, &event);
+    };
+    press(Qt::Key_Down);
+    EXPECT_EQ(w->Grid2->currentIndex().row(), 1);
+    EXPECT_EQ(logger().shownSet(), 1);
+    EXPECT_EQ(w->txtDataNo->text(), "0");
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(w->Grid2->currentIndex().row(), 2);
+    EXPECT_EQ(logger().shownSet(), 2);
+    EXPECT_EQ(w->txtDataNo->text(), "2");
+    EXPECT_EQ(w->chart().points(), 2);
+
+    // A right-click on set 1 (for its context menu) highlights it, and shows it.
+    const QRect row0 = w->Grid2->visualRect(logger().listModel().index(0, 1));
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(row0.center()),
+                      w->Grid2->viewport()->mapToGlobal(QPointF(row0.center())), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->Grid2->viewport(), &right);
+    EXPECT_EQ(w->Grid2->currentIndex().row(), 0);
+    EXPECT_EQ(logger().shownSet(), 0);
+    EXPECT_EQ(w->txtDataNo->text(), "3");
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+
+    // "Save single selected data set" saves the highlighted set: set 3, as comma-separated
+    // text named with the chosen filter's extension.
+    press(Qt::Key_PageDown);
+    ASSERT_EQ(logger().shownSet(), 2);
+    dialogs.execNext([](QDialog&) { return TfrmOpenSave::SingleFileResult; });
+    dialogs.saveNext(dir.filePath("set3"), GraphFileFilter().split(";;").at(2));
+    dialogs.execNext([](QDialog&) { return int(QDialog::Accepted); }); // the range: all
+    window->MDIClient->setActiveSubWindow(w->subWindow());
+    window->Save1Click();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("set3.GHF")));
+    QFile saved(dir.filePath("set3.CSV"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // two samples and nothing after the last line end
+    EXPECT_TRUE(lines[0].endsWith(", 55.0\r")) << lines[0].toStdString();
+    EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
+TEST_F(DataLoggerSets, ASetWithoutSamplesLeavesNoCursorFiguresOfTheSetBefore) {
+    start();
+    openCollection();
+    TfrmGraph* w = logger().window();
+    ASSERT_NE(w, nullptr);
+    logger().ShowDataSet(0);
+    ASSERT_FALSE(w->txtCursorA->text().isEmpty());
+    ASSERT_FALSE(w->txtAvgAB->text().isEmpty());
+
+    logger().ShowDataSet(1);
+    EXPECT_EQ(w->txtDataNo->text(), "0");
+    EXPECT_EQ(cursorFigures(*w), QStringList(9, QString()));
+    EXPECT_EQ(w->chart().vertLineAnnotation(0), 0.0);
+    // Export Statistic copies what is shown: no cursor figures.
+    w->Button2Click();
+    const QString exported = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(exported.endsWith("Cursor A:@\nCursor B:@\nMax.Between A and B:@\n"
+                                  "Min.Between A and B:@\nAvg. Between A and B:\n"))
+        << exported.toStdString();
+}
+
+TEST_F(DataLoggerSets, OpeningACollectionAsksAboutAnUnsavedDownloadFirst) {
+    start();
+    window->btnDataLogger->click();
+    ASSERT_TRUE(window->state().DataLoggerUnsaved);
+    const int downloaded = logger().listModel().rowCount();
+    ASSERT_NE(downloaded, 3);
+
+    // Cancel: the download stays, unsaved, and no file dialog comes.
+    dialogs.clear();
+    dialogs.execNext([](QDialog&) { return TfrmOpenSave::CollectionFileResult; });
+    dialogs.answerNext(DialogAnswer::Cancel);
+    window->Open1Click();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Save DataLogger Data ?"});
+    EXPECT_EQ(dialogs.shown().back().buttons, DialogButtons::YesNoCancel);
+    EXPECT_EQ(logger().listModel().rowCount(), downloaded);
+    EXPECT_TRUE(window->state().DataLoggerUnsaved);
+
+    // Yes, then the save is stepped back from: still nothing replaced.
+    dialogs.execNext([](QDialog&) { return TfrmOpenSave::CollectionFileResult; });
+    dialogs.answerNext(DialogAnswer::Yes);
+    dialogs.execNext([](QDialog&) { return TfrmOpenSave::CancelResult; });
+    window->Open1Click();
+    EXPECT_EQ(logger().listModel().rowCount(), downloaded);
+    EXPECT_TRUE(window->state().DataLoggerUnsaved);
+
+    // Yes and a collection file written: then the file opens.
+    const QString kept = dir.filePath("kept.REC");
+    openCollection([&] {
+        dialogs.answerNext(DialogAnswer::Yes);
+        dialogs.execNext([](QDialog&) { return TfrmOpenSave::CollectionFileResult; });
+        dialogs.saveNext(kept);
+    });
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(logger().listModel().rowCount(), 3);
+    EXPECT_FALSE(window->state().DataLoggerUnsaved);
+    EXPECT_TRUE(dialogs.scriptUsedUp());
+
+    // Nothing unsaved: no question.
+    dialogs.clear();
+    openCollection();
+    EXPECT_EQ(dialogs.texts(), QStringList());
+}
+
+TEST_F(DataLoggerSets, NoOpensTheCollectionAndLeavesNothingUnsaved) {
+    start();
+    window->btnDataLogger->click();
+    openCollection([&] { dialogs.answerNext(DialogAnswer::No); });
+    EXPECT_EQ(logger().listModel().rowCount(), 3);
+    EXPECT_FALSE(window->state().DataLoggerUnsaved);
+    // Closing now asks nothing.
+    dialogs.clear();
+    ASSERT_TRUE(logger().window()->subWindow()->close());
+    EXPECT_EQ(dialogs.texts(), QStringList());
+}
+
+TEST_F(DataLoggerSets, SavingACollectionWithAChangedStartSaysTheFileKeepsTheMetersTimes) {
+    start();
+    openCollection();
+    TfrmGraph* w = logger().window();
+    ASSERT_NE(w, nullptr);
+    auto saveCollection = [&](const QString& name) {
+        dialogs.clear();
+        dialogs.execNext([](QDialog&) { return TfrmOpenSave::CollectionFileResult; });
+        dialogs.saveNext(dir.filePath(name));
+        window->MDIClient->setActiveSubWindow(w->subWindow());
+        window->Save1Click();
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(name)));
+    };
+    saveCollection("unchanged.REC");
+    EXPECT_EQ(dialogs.texts(), QStringList());
+
+    dialogs.execNext([](QDialog& d) {
+        auto& dialog = dynamic_cast<TfrmDateTime&>(d);
+        dialog.DatePicker->setDate(QDate(2008, 1, 1));
+        return int(QDialog::Accepted);
+    });
+    w->Grid2->selectRow(0);
+    w->ChangeDateTime1Click();
+    saveCollection("changed.REC");
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts().front().contains("not saved in it"))
+        << dialogs.texts().front().toStdString();
+    EXPECT_TRUE(dialogs.texts().front().contains("graph or text file"));
+}
+
+TEST_F(DataLoggerSets, TheEraseQuestionSaysWhetherTheDownloadWasSaved) {
+    start();
+    window->btnDataLogger->click();
+    const int sets = logger().listModel().rowCount();
+    auto eraseDetails = [&] {
+        dialogs.clear();
+        dialogs.answerNext(DialogAnswer::No);
+        window->EraseMemory1Click();
+        EXPECT_EQ(dialogs.texts(), QStringList{"Are you sure to erase memory ?"});
+        EXPECT_EQ(dialogs.shown().back().defaultAnswer, DialogAnswer::No);
+        return dialogs.shown().back().details;
+    };
+    EXPECT_EQ(eraseDetails(),
+              QStringLiteral("The meter holds %1 data sets. They have been downloaded but not "
+                             "saved.")
+                  .arg(sets));
+
+    dialogs.execNext([](QDialog&) { return TfrmOpenSave::CollectionFileResult; });
+    dialogs.saveNext(dir.filePath("all.REC"));
+    window->MDIClient->setActiveSubWindow(logger().window()->subWindow());
+    window->Save1Click();
+    EXPECT_EQ(eraseDetails(), QStringLiteral("The meter holds %1 data sets. They have been "
+                                             "downloaded and saved as a collection file.")
+                                  .arg(sets));
+    EXPECT_EQ(window->state().dataLogger.DataSets.size(), sets);
 }
 
 struct FailureCase {

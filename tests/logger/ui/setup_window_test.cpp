@@ -367,6 +367,24 @@ TEST_F(SetupWithSimulatedMeterTest, EraseMemoryRefusedByNoSendsNothing) {
     EXPECT_FALSE(session.meterLeased());
 }
 
+TEST_F(SetupWithSimulatedMeterTest, EraseQuestionDefaultsToNoAndSaysWhatTheMeterHolds) {
+    const int sets = meter.logger().setCount();
+    ASSERT_GT(sets, 1);
+    dialogs.answerNext(DialogAnswer::No);
+    controller.EraseMemory1Click();
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    const ScriptedUserDialogs::Shown& question = dialogs.shown().front();
+    EXPECT_EQ(question.text, "Are you sure to erase memory ?");
+    EXPECT_EQ(question.buttons, DialogButtons::YesNo);
+    EXPECT_EQ(question.defaultAnswer, DialogAnswer::No);
+    EXPECT_EQ(question.details, QStringLiteral("The meter holds %1 data sets. They have not been "
+                                               "downloaded since the program started.")
+                                    .arg(sets));
+    EXPECT_EQ(meter.logger().setCount(), sets);
+    // The meter was read for the question and given back.
+    EXPECT_FALSE(session.meterLeased());
+}
+
 TEST_F(SetupWithSimulatedMeterTest, EraseMemoryWhileTheMeterRecords) {
     session.state().panel.MeterRecording = true;
     controller.EraseMemory1Click();

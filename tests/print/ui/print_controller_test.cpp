@@ -200,6 +200,68 @@ TEST_F(PrintTest, GraphWindowCustomisesWithoutTheFourPagesThenPrints) {
     EXPECT_TRUE(graph.chart().allowSubsetsPage);
 }
 
+// What a table print job ran on, noted while its print dialog was up.
+struct TableJob {
+    QPageLayout layout;
+    int resolution = 0;
+    int lineHeight = 0;
+    QPrinter::ColorMode colorMode = QPrinter::Color;
+    int pages = 0;
+};
+
+TEST_F(PrintTest, ATablePrintedAfterAGraphPrintsAsOnAFreshPrinter) {
+    const auto model = numberedRows(40);
+    auto printTable = [&] {
+        TableJob job;
+        dialogs.execNext([&job](QDialog& dialog) {
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            EXPECT_NE(print, nullptr);
+            if (print != nullptr) {
+                QPrinter& printer = *print->printer();
+                job.layout = printer.pageLayout();
+                job.resolution = printer.resolution();
+                job.lineHeight = GridLineHeight(printer);
+                job.colorMode = printer.colorMode();
+            }
+            return int(QDialog::Accepted);
+        });
+        QFile::remove(pdf());
+        EXPECT_TRUE(controller.PrintTable(*model));
+        job.pages = pdfPages(pdf());
+        return job;
+    };
+    const TableJob before = printTable();
+    ASSERT_EQ(before.layout.orientation(), QPageLayout::Portrait);
+    ASSERT_EQ(before.pages, 1);
+
+    // A graph printed in its own layout: landscape, wide margins, in grey.
+    ProgramPaths paths;
+    paths.programFolder = dir.path();
+    MarkToolState marks;
+    GraphContext context;
+    context.dialogs = &dialogs;
+    context.paths = paths;
+    context.marks = &marks;
+    TfrmGraph graph(context, GraphRole::Other);
+    graph.chart().printLandscape = true;
+    graph.chart().printMarginMm = 30;
+    graph.chart().printInColor = false;
+    dialogs.execNext([](QDialog&) { return int(QDialog::Rejected); }); // customisation
+    dialogs.execNext([](QDialog&) { return int(QDialog::Accepted); }); // print
+    QFile::remove(pdf());
+    ASSERT_TRUE(controller.PrintChart(*graph.PESGraph1));
+    ASSERT_EQ(pdfPages(pdf()), 1);
+
+    const TableJob after = printTable();
+    EXPECT_EQ(after.layout.orientation(), QPageLayout::Portrait);
+    EXPECT_TRUE(after.layout.isEquivalentTo(before.layout));
+    EXPECT_EQ(after.resolution, before.resolution);
+    EXPECT_EQ(after.lineHeight, before.lineHeight);
+    EXPECT_EQ(after.colorMode, before.colorMode);
+    EXPECT_EQ(after.pages, 1);
+    EXPECT_TRUE(dialogs.scriptUsedUp());
+}
+
 TEST_F(PrintTest, PrinterSetupShowsThePageSetUpOfTheSamePrinter) {
     controller.printer().setOutputFormat(QPrinter::NativeFormat);
     dialogs.execNext([this](QDialog& dialog) {
@@ -214,6 +276,23 @@ TEST_F(PrintTest, PrinterSetupShowsThePageSetUpOfTheSamePrinter) {
     controller.PrinterSetup1Click();
     EXPECT_EQ(controller.printer().pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_TRUE(dialogs.scriptUsedUp());
+
+    // Every later job prints on what the set-up chose.
+    controller.printer().setOutputFormat(QPrinter::PdfFormat);
+    controller.printer().setOutputFileName(pdf());
+    const auto model = numberedRows(3);
+    for (int job = 0; job < 2; ++job) {
+        dialogs.execNext([this](QDialog& dialog) {
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            EXPECT_NE(print, nullptr);
+            if (print != nullptr) {
+                EXPECT_EQ(print->printer()->pageLayout().orientation(), QPageLayout::Landscape);
+                EXPECT_EQ(print->printer()->outputFileName(), pdf());
+            }
+            return int(QDialog::Accepted);
+        });
+        EXPECT_TRUE(controller.PrintTable(*model));
+    }
 }
 
 } // namespace

@@ -74,8 +74,8 @@ TEST(SetupRealTimeDialogTest, ShowsEveryControlWithItsText) {
 TEST(SetupRealTimeDialogTest, ThePeriodFollowsBothInputs) {
     RecordedMessages dialogs;
     TfrmSetupRealTime dialog(&dialogs);
-    dialog.prepare("0.5", 0.2);
-    EXPECT_EQ(dialog.periodText(), "0:6:40"); // the first formula, for 2000 samples
+    dialog.prepare("0.5", 0.5);
+    EXPECT_EQ(dialog.periodText(), "0:16:40"); // the first formula, for 2000 samples
     dialog.show();
 
     dialog.edtRealTimeNo->selectAll();
@@ -103,6 +103,26 @@ TEST(SetupRealTimeDialogTest, ThePeriodFollowsBothInputs) {
         dialog.edtRealTimeNo->setText("_2000");
         dialog.txtRate->setEditText("0.5");
         dialog.grab().save(qEnvironmentVariable("KOR57_GRAB_DIR") + "/setup_real_time.png");
+    }
+}
+
+TEST(SetupRealTimeDialogTest, TheFirstPeriodIsThatOfTheIntervalShown) {
+    // The current interval may be one the list does not show (0.2 s kept from an earlier
+    // version); Start records at the interval shown, and so does the period.
+    const struct {
+        const char* shown;
+        double current;
+        const char* period;
+    } cases[] = {
+        {"0.5", 0.2, "0:16:40"},
+        {"2.0", 0.5, "1:6:40"},
+        {"30.0", 30.0, "16:40:0"},
+        {"fast", 0.2, "0:6:40"}, // no number shown: the current interval
+    };
+    for (const auto& c : cases) {
+        TfrmSetupRealTime dialog(nullptr);
+        dialog.prepare(c.shown, c.current);
+        EXPECT_EQ(dialog.periodText(), c.period) << c.shown;
     }
 }
 
