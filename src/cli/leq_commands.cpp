@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 
 namespace kor57::cli {
 
@@ -187,31 +189,40 @@ int printLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std
     if (!source) {
         return ExitFailed;
     }
-    const std::optional<ChartSetupArguments> setup = LeqCurveSetup(*source);
-    if (!setup) {
+    if (!LeqCurveSetup(*source)) {
         complain(err, "leq", "No data to calculate Leq !");
         return ExitFailed;
     }
-    ChartModel curve;
-    ApplyChartSetup(curve, *setup);
-    FillLeqCurve(*source, curve);
-    const float null = static_cast<float>(curve.nullDataValueY());
-    const QLocale locale;
-    QString text;
-    for (int i = 0; i < curve.points(); ++i) {
-        const float level = curve.yData(0, i);
-        if (!HoldsLevel(curve.xDataII(0, i), level, null)) {
-            continue;
+    // The curve is written as it is worked out, in chunks: however long the graph, the output
+    // takes no memory of its own.
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::vector<char> chunk(kChunk + 4096);
+    std::size_t used = 0;
+    bool written = true;
+    const auto flush = [&] {
+        written = written && std::fwrite(chunk.data(), 1, used, out) == used;
+        used = 0;
+    };
+    GraphTextLineBuilder lines(GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf);
+    // A level equal to the curve chart's null value is a gap of the curve, though it counts.
+    const auto curveNull = static_cast<float>(ChartModel::DefaultNullValue);
+    ForEachLeqCurvePoint(*source, [&](const LeqCurvePoint& p) {
+        if (p.level == curveNull) {
+            return;
         }
-        AppendGraphTextLine(text, curve.xDataII(0, i), level, double(curve.yData(1, i)),
-                            GraphTextSeparator::Tab, locale);
-        text += u'\n';
-        if (text.size() > 1 << 16) {
-            std::fputs(text.toUtf8().constData(), out);
-            text.clear();
+        const auto room = static_cast<std::size_t>(lines.room(p.x));
+        if (used + room > chunk.size()) {
+            flush();
+            chunk.resize(std::max(chunk.size(), room));
         }
+        char* end = lines.append(chunk.data() + used, p.x, p.level, double(p.leq));
+        used = static_cast<std::size_t>(end - chunk.data());
+    });
+    flush();
+    if (!written || std::fflush(out) != 0 || std::ferror(out) != 0) {
+        complain(err, "leq", "the curve could not be written to the output");
+        return ExitFailed;
     }
-    std::fputs(text.toUtf8().constData(), out);
     return ExitOk;
 }
 

@@ -144,6 +144,36 @@ private:
 
 } // namespace
 
+struct GraphTextLineBuilder::Parts {
+    Parts(GraphTextSeparator separator, LineEnd end, const QLocale& l)
+        : locale(l), dates(locale), lines(separator, locale), lf(end == LineEnd::Lf) {}
+    QLocale locale;
+    DateTextCache dates;
+    LineBuilder lines;
+    bool lf;
+};
+
+GraphTextLineBuilder::GraphTextLineBuilder(GraphTextSeparator separator, LineEnd lineEnd,
+                                           const QLocale& locale)
+    : parts_(std::make_unique<Parts>(separator, lineEnd, locale)) {}
+
+GraphTextLineBuilder::~GraphTextLineBuilder() = default;
+
+qsizetype GraphTextLineBuilder::room(DateTime x) {
+    return parts_->dates.textFor(dayOf(totalMs(x))).size() + kLineBytesBeyondDate;
+}
+
+char* GraphTextLineBuilder::append(char* at, DateTime x, double level0,
+                                   std::optional<double> level1) {
+    const qint64 ms = totalMs(x);
+    char* end = parts_->lines.appendLine(at, parts_->dates.textFor(dayOf(ms)), ms, level0, level1);
+    if (parts_->lf) {
+        end[-2] = '\n';
+        --end;
+    }
+    return end;
+}
+
 qsizetype GraphTextPoints::count() const {
     qsizetype n = std::min<qsizetype>(x.size(), level0.size());
     if (!level1.empty()) {

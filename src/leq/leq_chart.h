@@ -3,8 +3,12 @@
 #include "chart/chart_model.h"
 #include "graph/chart_setup.h"
 #include "leq/leq_table_model.h"
+#include "leq/running_leq.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <span>
 
 namespace kor57 {
 
@@ -29,6 +33,34 @@ bool HoldsLevel(double x, float y, float nullLevel);
 // has, the time scale from its first to its last level. Nothing when no slot of subset 0
 // holds a level: there is nothing to calculate.
 std::optional<ChartSetupArguments> LeqCurveSetup(const ChartModel& source);
+
+// A point of the LEQ curve: a slot of the graph that holds a level, and the running LEQ of
+// every level from the first slot up to this one.
+struct LeqCurvePoint {
+    std::size_t slot = 0;
+    double x = 0.0;
+    float level = 0.0f;
+    float leq = 0.0f;
+};
+
+// Hands the points of the LEQ curve of the graph's subset 0 to `visit`, slot by slot, without
+// holding them: what FillLeqCurve fills, for a curve written out as it is worked out.
+template <typename Visit> void ForEachLeqCurvePoint(const ChartModel& source, Visit&& visit) {
+    const std::span<const double> x = source.subsetX(0);
+    const std::span<const float> y = source.subsetY(0);
+    const float null = static_cast<float>(source.nullDataValueY());
+    const std::size_t count = std::min(x.size(), y.size());
+    float leq = 0.0f;
+    qint32 n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!HoldsLevel(x[i], y[i], null)) {
+            continue;
+        }
+        ++n;
+        leq = n == 1 ? y[i] : RunningLeq(leq, y[i], n);
+        visit(LeqCurvePoint{i, x[i], y[i], leq});
+    }
+}
 
 // Fills a chart set up with LeqCurveSetup: subset 0 is the graph's subset 0 as it stands,
 // subset 1 at each slot the running LEQ of every level from the first slot up to that one.
