@@ -3,6 +3,7 @@
 #include "chart/chart_model.h"
 #include "cli/logger_commands.h"
 #include "files/graph_file.h"
+#include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "files/table_graph.h"
@@ -32,6 +33,16 @@ int convertFile(const QString& input, const QString& output, std::FILE* err) {
         return fail(err, ExitUsage,
                     QStringLiteral("\"%1\": the file to write must end in %2")
                         .arg(output, QString::fromLatin1(ConvertOutputKinds)));
+    }
+    if (from == GraphFileKind::GraphFile && to != GraphFileKind::GraphFile) {
+        // Point by point, without holding the graph.
+        const GraphTextResult written = WriteGraphFileAsText(
+            input, output,
+            to == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
+        if (written.outcome == GraphTextOutcome::Failed) {
+            return fail(err, ExitFailed, written.error);
+        }
+        return ExitOk;
     }
     ChartModel chart;
     QString error;

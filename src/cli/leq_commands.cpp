@@ -1,6 +1,7 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
+#include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "files/table_graph.h"
@@ -183,43 +184,99 @@ QString rowLine(const LeqTableModel& table, int row) {
 
 } // namespace
 
+namespace {
+
+// The lines of the LEQ curve, date, time, level and LEQ tab-separated, written to a stream as
+// they are worked out, in chunks: however long the graph, the output takes no memory of its own.
+class LeqCurveOutput {
+public:
+    explicit LeqCurveOutput(std::FILE* out) : out_(out), chunk_(kChunk + 4096) {}
+
+    void add(const LeqCurvePoint& p) {
+        anyLevel_ = true;
+        // A level equal to the curve chart's null value is a gap of the curve, though it counts.
+        if (p.level == kCurveNull) {
+            return;
+        }
+        const auto room = static_cast<std::size_t>(lines_.room(p.x));
+        if (used_ + room > chunk_.size()) {
+            flush();
+            chunk_.resize(std::max(chunk_.size(), room));
+        }
+        char* end = lines_.append(chunk_.data() + used_, p.x, p.level, double(p.leq));
+        used_ = static_cast<std::size_t>(end - chunk_.data());
+    }
+    // True when some slot held a level.
+    bool anyLevel() const { return anyLevel_; }
+    // Writes the rest; false when any of the output could not be written.
+    bool finish() {
+        flush();
+        return written_ && std::fflush(out_) == 0 && std::ferror(out_) == 0;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
+
+    void flush() {
+        written_ = written_ && std::fwrite(chunk_.data(), 1, used_, out_) == used_;
+        used_ = 0;
+    }
+
+    std::FILE* out_;
+    std::vector<char> chunk_;
+    std::size_t used_ = 0;
+    bool written_ = true;
+    bool anyLevel_ = false;
+    GraphTextLineBuilder lines_{GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf};
+};
+
+// The curve of a graph file, read a piece at a time: the graph is never held whole.
+bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) {
+    GraphFilePoints graph;
+    QString error;
+    if (!graph.open(path, &error)) {
+        complain(err, "leq", error);
+        return false;
+    }
+    LeqCurveWalker walker(graph.nullValue());
+    constexpr qint64 kPiece = 16 * 1024;
+    std::vector<double> x(kPiece);
+    std::vector<float> y(kPiece);
+    const qint64 points = graph.subsets() >= 1 ? graph.points() : 0;
+    for (qint64 first = 0; first < points; first += kPiece) {
+        const qint64 n = graph.readX(0, first, x, &error);
+        if (n < 0 || graph.readY(0, first, y, &error) != n) {
+            complain(err, "leq", error);
+            return false;
+        }
+        walker.walk(std::span(x).first(size_t(n)), std::span(y).first(size_t(n)), size_t(first),
+                    [&](const LeqCurvePoint& p) { output.add(p); });
+    }
+    return true;
+}
+
+} // namespace
+
 int printLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std::FILE* out,
                   std::FILE* err) {
-    const std::optional<ChartModel> source = readGraph(path, set, clock, err);
-    if (!source) {
-        return ExitFailed;
+    LeqCurveOutput output(out);
+    if (!set && GraphFileKindFor(path) == GraphFileKind::GraphFile) {
+        if (!walkGraphFile(path, output, err)) {
+            return ExitFailed;
+        }
+    } else {
+        const std::optional<ChartModel> source = readGraph(path, set, clock, err);
+        if (!source) {
+            return ExitFailed;
+        }
+        ForEachLeqCurvePoint(*source, [&](const LeqCurvePoint& p) { output.add(p); });
     }
-    if (!LeqCurveSetup(*source)) {
+    if (!output.anyLevel()) {
         complain(err, "leq", "No data to calculate Leq !");
         return ExitFailed;
     }
-    // The curve is written as it is worked out, in chunks: however long the graph, the output
-    // takes no memory of its own.
-    constexpr std::size_t kChunk = 64 * 1024;
-    std::vector<char> chunk(kChunk + 4096);
-    std::size_t used = 0;
-    bool written = true;
-    const auto flush = [&] {
-        written = written && std::fwrite(chunk.data(), 1, used, out) == used;
-        used = 0;
-    };
-    GraphTextLineBuilder lines(GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf);
-    // A level equal to the curve chart's null value is a gap of the curve, though it counts.
-    const auto curveNull = static_cast<float>(ChartModel::DefaultNullValue);
-    ForEachLeqCurvePoint(*source, [&](const LeqCurvePoint& p) {
-        if (p.level == curveNull) {
-            return;
-        }
-        const auto room = static_cast<std::size_t>(lines.room(p.x));
-        if (used + room > chunk.size()) {
-            flush();
-            chunk.resize(std::max(chunk.size(), room));
-        }
-        char* end = lines.append(chunk.data() + used, p.x, p.level, double(p.leq));
-        used = static_cast<std::size_t>(end - chunk.data());
-    });
-    flush();
-    if (!written || std::fflush(out) != 0 || std::ferror(out) != 0) {
+    if (!output.finish()) {
         complain(err, "leq", "the curve could not be written to the output");
         return ExitFailed;
     }

@@ -43,23 +43,38 @@ struct LeqCurvePoint {
     float leq = 0.0f;
 };
 
-// Hands the points of the LEQ curve of the graph's subset 0 to `visit`, slot by slot, without
-// holding them: what FillLeqCurve fills, for a curve written out as it is worked out.
-template <typename Visit> void ForEachLeqCurvePoint(const ChartModel& source, Visit&& visit) {
-    const std::span<const double> x = source.subsetX(0);
-    const std::span<const float> y = source.subsetY(0);
-    const float null = static_cast<float>(source.nullDataValueY());
-    const std::size_t count = std::min(x.size(), y.size());
-    float leq = 0.0f;
-    qint32 n = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!HoldsLevel(x[i], y[i], null)) {
-            continue;
+// Works out the LEQ curve of a graph's levels handed over a piece at a time, in slot order, and
+// hands each point to a visitor without holding any: for a curve written out as it is worked
+// out. Slots that hold no level (with the given null value) are skipped and do not count.
+class LeqCurveWalker {
+public:
+    explicit LeqCurveWalker(float nullLevel) : null_(nullLevel) {}
+
+    // The slots firstSlot, firstSlot + 1, ... of the graph.
+    template <typename Visit>
+    void walk(std::span<const double> x, std::span<const float> y, std::size_t firstSlot,
+              Visit&& visit) {
+        const std::size_t count = std::min(x.size(), y.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!HoldsLevel(x[i], y[i], null_)) {
+                continue;
+            }
+            ++n_;
+            leq_ = n_ == 1 ? y[i] : RunningLeq(leq_, y[i], n_);
+            visit(LeqCurvePoint{firstSlot + i, x[i], y[i], leq_});
         }
-        ++n;
-        leq = n == 1 ? y[i] : RunningLeq(leq, y[i], n);
-        visit(LeqCurvePoint{i, x[i], y[i], leq});
     }
+
+private:
+    float null_;
+    float leq_ = 0.0f;
+    qint32 n_ = 0;
+};
+
+// The points of the LEQ curve of a chart's subset 0, as FillLeqCurve fills them.
+template <typename Visit> void ForEachLeqCurvePoint(const ChartModel& source, Visit&& visit) {
+    LeqCurveWalker(static_cast<float>(source.nullDataValueY()))
+        .walk(source.subsetX(0), source.subsetY(0), 0, visit);
 }
 
 // Fills a chart set up with LeqCurveSetup: subset 0 is the graph's subset 0 as it stands,
