@@ -1,4 +1,5 @@
 #include "files/date_forms.h"
+#include "files/table_cells.h"
 
 #include "platform/date_time.h"
 #include "support/test_environment.h"
@@ -122,6 +123,41 @@ TEST(DateFormChoice, TriesOtherFormsOnlyWhenTheLocaleFailsAndNeverGuessesTheOrde
         } else if (!c.asked) {
             EXPECT_TRUE(choice.note.contains(QString::fromLatin1(c.firstDate)))
                 << choice.note.toStdString();
+        }
+    }
+}
+
+// Rows read one after another: a date that did not read stays unread when it comes again, the
+// next date reads; dates of a given order are read in it alone, never in the locale's form.
+TEST(TableDateTimes, ReadInTheLocaleOrInTheGivenOrderAlone) {
+    constexpr double kAt = (9 * 3600 + 5 * 60 + 7) / 86400.0;
+    struct Row {
+        const char* date;
+        const char* time;
+        std::optional<DateTime> expected;
+    };
+    const std::pair<std::optional<DateOrder>, std::vector<Row>> cases[] = {
+        {std::nullopt,
+         {{"13/12/2026", "09:05:07", std::nullopt},
+          {"13/12/2026", "09:05:07", std::nullopt},
+          {"12/13/2026", "09:05:07", day(2026, 12, 13) + kAt},
+          {"12/13/2026 9:05:07 AM", "", day(2026, 12, 13) + kAt}}},
+        {DateOrder::DayMonthYear,
+         {{"13/12/2026", "09:05:07", day(2026, 12, 13) + kAt},
+          {"12/25/2026", "09:05:07", std::nullopt},    // en_US would read it
+          {"12/13/2026 9:05:07 AM", "", std::nullopt}, // nor this
+          {"14/12/26", "09:05:07", day(2026, 12, 14) + kAt}}},
+    };
+    for (const auto& [order, rows] : cases) {
+        TableDateTimeReader reader(order);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.date) + " | " + row.time);
+            const std::optional<DateTime> x =
+                reader.read(QString::fromLatin1(row.date), QString::fromLatin1(row.time));
+            ASSERT_EQ(x.has_value(), row.expected.has_value());
+            if (x) {
+                EXPECT_NEAR(*x, *row.expected, 1e-9);
+            }
         }
     }
 }
