@@ -88,11 +88,13 @@ const Command kCommands[] = {
      "      the meter does not answer whether it records; asks on the terminal first\n"
      "      unless --yes is given (without a terminal --yes is needed).\n"},
     {"convert", Devices::None,
-     "  convert IN OUT\n"
+     "  convert IN OUT [--date-order DMY|MDY]\n"
      "      Converts one data set between a graph file (.ghf) and tab- or comma-separated\n"
      "      text (.txt, .csv), by the extensions: text becomes the graph \"Output Tabular to\n"
      "      graph\" makes of it, a graph the text its Save writes. OUT is replaced only when\n"
-     "      complete. Exits 1 when IN cannot be read or OUT not written.\n"
+     "      complete. Exits 1 when IN cannot be read or OUT not written. Dates not in the\n"
+     "      locale's form are read in the form of the first row's date (a note says which);\n"
+     "      where that reads day first and month first, --date-order says which, else exit 2.\n"
      "  convert IN.ghf OUT.png|OUT.svg|OUT.pdf [--size WxH]\n"
      "      Draws the graph file's chart as a graph window shows it, as a PNG picture\n"
      "      (default 1024x600 pixels), an SVG drawing or a one-page PDF. Needs no\n"

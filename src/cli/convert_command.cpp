@@ -21,7 +21,8 @@ int fail(std::FILE* err, int status, const QString& text) {
 
 } // namespace
 
-int convertFile(const QString& input, const QString& output, std::FILE* err) {
+int convertFile(const QString& input, const QString& output, std::FILE* err,
+                std::optional<DateOrder> dateOrder) {
     const GraphFileKind from = GraphFileKindFor(input);
     const GraphFileKind to = GraphFileKindFor(output);
     if (from == GraphFileKind::Unknown) {
@@ -46,8 +47,17 @@ int convertFile(const QString& input, const QString& output, std::FILE* err) {
     }
     ChartModel chart;
     QString error;
-    if (!ReadGraphOfFile(input, from, chart, &error)) {
+    QString dateNote;
+    ListReadOutcome outcome = ListReadOutcome::Complete;
+    if (!ReadGraphOfFile(input, from, chart, &error, {dateOrder, &dateNote, &outcome})) {
+        if (outcome == ListReadOutcome::DateOrderUnknown) {
+            return fail(err, ExitUsage,
+                        error + QStringLiteral(" Give --date-order DMY or --date-order MDY."));
+        }
         return fail(err, ExitFailed, error);
+    }
+    if (!dateNote.isEmpty()) {
+        fail(err, ExitOk, dateNote);
     }
     if (to == GraphFileKind::GraphFile) {
         if (!WriteChartFile(output, chart, &error)) {
@@ -72,11 +82,39 @@ int convertFile(const QString& input, const QString& output, std::FILE* err) {
     return ExitOk;
 }
 
+std::optional<DateOrder> ParseDateOrder(const QString& text) {
+    if (text.compare(u"DMY", Qt::CaseInsensitive) == 0) {
+        return DateOrder::DayMonthYear;
+    }
+    if (text.compare(u"MDY", Qt::CaseInsensitive) == 0) {
+        return DateOrder::MonthDayYear;
+    }
+    return std::nullopt;
+}
+
 int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
-    if (arguments.size() != 2) {
+    QStringList files;
+    std::optional<DateOrder> dateOrder;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == u"--date-order" || a.startsWith(u"--date-order=")) {
+            const QString value = a == u"--date-order"
+                                      ? (i + 1 < arguments.size() ? arguments[++i] : QString())
+                                      : a.mid(QStringLiteral("--date-order=").size());
+            dateOrder = ParseDateOrder(value);
+            if (!dateOrder) {
+                return fail(err, ExitUsage,
+                            QStringLiteral("--date-order takes DMY (day first) or MDY (month "
+                                           "first)"));
+            }
+        } else {
+            files << a;
+        }
+    }
+    if (files.size() != 2) {
         return fail(err, ExitUsage, QStringLiteral("give the file to read and the file to write"));
     }
-    return convertFile(arguments[0], arguments[1], err);
+    return convertFile(files[0], files[1], err, dateOrder);
 }
 
 } // namespace kor57::cli

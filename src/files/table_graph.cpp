@@ -30,7 +30,7 @@ std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QStrin
     for (int e = 0; e < 2; ++e) {
         const QStringView date = table.cell(rows[e], 1);
         const QStringView time = table.cell(rows[e], 2);
-        const std::optional<DateTime> x = ReadTableDateTime(date, time);
+        const std::optional<DateTime> x = ReadTableDateTime(date, time, table.dateOrder());
         if (!x) {
             const QString text = date.toString() + u' ' + time.toString();
             return fail(QStringLiteral("'%1' is not a valid date and time (row %2)")
@@ -63,7 +63,7 @@ bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
     // when the number format has changed since.
     const QLocale locale;
     const bool readAgain = table.valuesLocale() != locale;
-    TableDateTimeReader times;
+    TableDateTimeReader times(table.dateOrder());
     const TableLevelReader levels(locale);
     // The slots of rows that do not read keep the values the set-up gave them: no point.
     for (int i = 0; i < n; ++i) {
@@ -103,7 +103,8 @@ bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QStrin
     return true;
 }
 
-bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart, QString* error) {
+bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart, QString* error,
+                     const GraphOfTextOptions& text) {
     switch (kind) {
     case GraphFileKind::GraphFile:
         return ReadChartFile(path, chart, error);
@@ -118,7 +119,17 @@ bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart,
         return false;
     }
     ListTableModel table;
-    const ListReadResult read = ReadListFile(path, table);
+    ListReadOptions options;
+    options.storage = ListTableModel::Storage::ValuesOnly; // the rows are graphed, not shown
+    options.dateOrder = text.dateOrder;
+    options.datesRequired = true;
+    const ListReadResult read = ReadListFile(path, table, {}, options);
+    if (text.dateNote != nullptr) {
+        *text.dateNote = read.dateNote;
+    }
+    if (text.outcome != nullptr) {
+        *text.outcome = read.outcome;
+    }
     if (read.outcome != ListReadOutcome::Complete) {
         if (error != nullptr) {
             *error = read.message;
