@@ -129,19 +129,23 @@ void ListTableModel::rowAdded() {
     level_[0].push_back(added.level[0]);
     level_[1].push_back(added.level[1]);
     readable_.push_back(added.readable);
-    if (rows_.size() <= 2) {
-        return;
+    if (rows_.size() == 1) {
+        firstRowEnd_ = textSize_;
     }
-    // The row added becomes the last row in place of the one before it.
-    Row& last = rows_[1];
-    const qsizetype length = textSize_ - qsizetype(added.offset);
-    char16_t* text = reinterpret_cast<char16_t*>(text_.data());
-    std::copy_n(text + added.offset, length, text + last.offset);
-    const quint32 offset = last.offset;
-    last = added;
-    last.offset = offset;
-    textSize_ = qsizetype(offset) + length;
-    rows_.pop_back();
+    if (rows_.size() > 2) {
+        // The row added is the last row now; its text stays where it is.
+        rows_[1] = added;
+        rows_.pop_back();
+    }
+}
+
+void ListTableModel::prepareRow() {
+    if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
+        // Two places take turns after the first row's text: one holds the last row's text,
+        // the next row's goes into the other.
+        textSize_ = qsizetype(rows_[1].offset) == firstRowEnd_ ? firstRowEnd_ + MaxLineLength
+                                                               : firstRowEnd_;
+    }
 }
 
 char16_t* ListTableModel::room(qsizetype characters) {
@@ -182,6 +186,7 @@ bool ListTableModel::appendLine(QStringView line, QChar separator) {
         row.begin[size_t(fields)] = quint8(begin);
         row.length[size_t(fields)] = quint8(size - begin);
     }
+    prepareRow();
     row.offset = quint32(textSize_);
     std::copy_n(line.utf16(), line.size(), room(line.size()));
     readValues(row, timeReader_, levelReader_);
@@ -195,6 +200,7 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (size > MaxLineLength || filledRows() >= MaxRows) {
         return AsciiLine::NotAscii;
     }
+    prepareRow();
     const qsizetype offset = textSize_;
     char16_t* to = room(size);
     Row& row = rows_.emplace_back();

@@ -152,7 +152,8 @@ private:
                : qint64(row) == filledRows() - 1 ? &rows_.back()
                                                  : nullptr;
     }
-    // Called with the row just added as the last of rows_, its text ending text_.
+    // Called before a row is added, and with the row just added as the last of rows_.
+    void prepareRow();
     void rowAdded();
 
     // Room for this many more characters at the end of the text; returns where they go.
@@ -166,6 +167,7 @@ private:
     std::array<std::vector<float>, 2> level_;
     std::vector<quint8> readable_;
     Storage storage_ = Storage::TextAndValues;
+    qsizetype firstRowEnd_ = 0; // for ValuesOnly: where the first row's text ends
     std::optional<DateOrder> dateOrder_;
     TableDateTimeReader timeReader_;
     TableLevelReader levelReader_;

@@ -40,6 +40,8 @@ TEST(ListStorage, ValuesOnlyKeepsEveryRowsValuesAndTheTextOfTheEnds) {
         for (qsizetype i = 0; i < count; ++i) {
             text += lines[i] + "\r\n";
         }
+        // A line refused after the last row leaves it as it was.
+        text += "a line without a separator, longer than the rows before it\r\nmore\r\n";
         ListTableModel whole;
         ListTableModel values;
         readList(text, whole);
