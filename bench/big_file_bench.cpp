@@ -11,8 +11,9 @@
 //
 // Each case runs in a child process of its own, so that its peak memory is its own: the counter
 // peak_MB is the child's highest resident set (VmHWM, reset when the case starts) above what it
-// held before, and B_per_row the same per row. The files are made once per run in a temporary
-// folder and removed at its end. KOR57_BENCH_ROWS sets another number of rows.
+// held before, and B_per_row the same per row; cpu_ms is the child's user and system time for
+// the work, steadier than the wall-clock time on a busy machine. The files are made once per run in
+// a temporary folder and removed at its end. KOR57_BENCH_ROWS sets another number of rows.
 #include "chart/chart_model.h"
 #include "cli/convert_command.h"
 #include "cli/leq_commands.h"
@@ -36,6 +37,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -75,8 +77,16 @@ qint64 statusKb(const char* field) {
     return 0;
 }
 
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Measured {
     double seconds = 0.0;
+    double cpuSeconds = 0.0; // user and system time of the work
     double peakBytes = 0.0;
     int status = 0;
 };
@@ -97,10 +107,12 @@ Measured inChild(const std::function<void()>& prepare, const std::function<int()
             reset << "5"; // the high-water mark starts again from the present resident set
         }
         const qint64 before = statusKb("VmRSS");
+        const double cpuBefore = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         Measured m;
         m.status = work();
         m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m.cpuSeconds = cpuSeconds() - cpuBefore;
         m.peakBytes = double(statusKb("VmHWM") - before) * 1024.0;
         const bool sent = write(pipeEnds[1], &m, sizeof m) == sizeof m;
         _exit(sent ? 0 : 1);
@@ -119,6 +131,7 @@ Measured inChild(const std::function<void()>& prepare, const std::function<int()
 
 void report(benchmark::State& state, const Measured& m) {
     state.SetIterationTime(m.seconds);
+    state.counters["cpu_ms"] = m.cpuSeconds * 1e3;
     state.counters["peak_MB"] = m.peakBytes / 1e6;
     state.counters["B_per_row"] = m.peakBytes / double(rows());
     state.counters["exit"] = m.status;
@@ -150,8 +163,8 @@ struct Files {
     QTemporaryDir dir;
     QString text = dir.filePath("big.txt");
     QString graph = dir.filePath("big.ghf");
-    QString otherForm = dir.filePath("us-dates.txt"); // written under en_US
-    QString leqOutput = dir.filePath("leq.txt");      // what leq prints, for the baseline
+    QString otherForm = dir.filePath("bad-first-row.txt"); // month 13 in the first date
+    QString leqOutput = dir.filePath("leq.txt");           // what leq prints, for the baseline
     QString scratch = dir.filePath("out");
 
     Files() {
@@ -167,9 +180,11 @@ struct Files {
             }
             WriteGraphText(text, {x, level, {}}, {1, rows()}, GraphTextSeparator::Tab);
             QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-            // Only the first row matters for the refusal; a day after the 12th makes the
-            // month-first dates unreadable under en_GB.
+            // Month-first dates, the first of them a month 13: no form of date reads it.
             WriteGraphText(otherForm, {x, level, {}}, {1, rows()}, GraphTextSeparator::Tab);
+            QFile first(otherForm);
+            first.open(QIODevice::ReadWrite);
+            first.write("13");
         });
         make([this] {
             useEnglishUk();
@@ -306,7 +321,7 @@ void ConvertGraphFileToText(benchmark::State& state) {
         [] { return cli::convertFile(files().graph, files().scratch + ".txt", stderr); });
 }
 
-// Expected to exit 1: the dates of the first row do not read under en_GB.
+// Expected to exit 1: the date of the first row reads in no form.
 void RefuseUnreadableFirstRow(benchmark::State& state) {
     std::FILE* quiet = std::fopen("/dev/null", "w");
     run(state, useEnglishUk,

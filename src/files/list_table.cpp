@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace kor57 {
 
@@ -321,22 +323,86 @@ void decodeLine(const char* bytes, qsizetype size, QString& out) {
     }
 }
 
-// True when the device holds nothing but blanks and line ends from here on.
-bool onlyBlanksFollow(QIODevice& device) {
-    char buffer[kLineBytes];
-    for (;;) {
-        const qint64 n = device.read(buffer, sizeof buffer);
-        if (n <= 0) {
+// The lines of a device as QIODevice::readLine(buffer, kLineBytes) gives them (a line with
+// its '\n', or the first kLineBytes - 1 bytes of a longer one, or the rest at the end), cut
+// from large reads in place: one pass over the bytes, without a call into the device per line.
+class LineReader {
+public:
+    explicit LineReader(QIODevice& device) : device_(device), block_(kBlockBytes) {}
+
+    // The next line, valid until the next call. False at the end and after a failed read
+    // (failed() tells them apart).
+    bool next(const char*& bytes, qsizetype& size) {
+        for (;;) {
+            const qsizetype available = end_ - begin_;
+            const qsizetype searched = std::min<qsizetype>(available, kLineBytes - 1);
+            const char* at = block_.data() + begin_;
+            qsizetype taken = -1;
+            if (const void* newline = std::memchr(at, '\n', size_t(searched))) {
+                taken = static_cast<const char*>(newline) - at + 1;
+            } else if (available >= kLineBytes - 1 || (available > 0 && ended_)) {
+                taken = searched; // a longer line, or the last one
+            }
+            if (taken < 0) {
+                if (ended_) {
+                    return false;
+                }
+                fill();
+                continue;
+            }
+            if (begin_ + taken == end_ && !ended_) {
+                // Whether more follows is known before the line is handed out, so that
+                // atEnd() never reads over it.
+                fill();
+                continue;
+            }
+            bytes = block_.data() + begin_;
+            size = taken;
+            begin_ += taken;
             return true;
         }
-        for (qint64 i = 0; i < n; ++i) {
-            const char c = buffer[i];
-            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-                return false;
+    }
+    // True when no byte follows the lines handed out.
+    bool atEnd() const { return begin_ == end_ && ended_; }
+    bool failed() const { return failed_; }
+    // True when nothing but blanks and line ends follows. Ends the lines.
+    bool onlyBlanksFollow() {
+        for (;;) {
+            for (; begin_ < end_; ++begin_) {
+                const char c = block_[size_t(begin_)];
+                if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                    return false;
+                }
             }
+            if (ended_) {
+                return true;
+            }
+            fill();
         }
     }
-}
+
+private:
+    static constexpr qsizetype kBlockBytes = 256 * 1024;
+
+    // Keeps the bytes not handed out and reads more after them.
+    void fill() {
+        const qsizetype kept = end_ - begin_;
+        std::memmove(block_.data(), block_.data() + begin_, size_t(kept));
+        begin_ = 0;
+        end_ = kept;
+        const qint64 read = device_.read(block_.data() + kept, qint64(block_.size()) - kept);
+        failed_ = read < 0;
+        ended_ = read <= 0;
+        end_ += read > 0 ? qsizetype(read) : 0;
+    }
+
+    QIODevice& device_;
+    std::vector<char> block_;
+    qsizetype begin_ = 0;
+    qsizetype end_ = 0;
+    bool ended_ = false;
+    bool failed_ = false;
+};
 
 } // namespace
 
@@ -409,32 +475,27 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
         }
         return true;
     };
-    char buffer[kLineBytes];
+    LineReader lines(device);
     QString line;
     qint64 lineNumber = 0;
     bool first = true;
-    while (!device.atEnd()) {
-        const qint64 read = device.readLine(buffer, sizeof buffer);
-        if (read < 0) {
-            stop(ListReadOutcome::ReadFailed, lineNumber + 1, device.errorString() + '.');
-            break;
-        }
+    const char* bytes = nullptr;
+    qsizetype size = 0;
+    while (lines.next(bytes, size)) {
         ++lineNumber;
-        qsizetype size = qsizetype(read);
-        const bool ended = size > 0 && buffer[size - 1] == '\n';
+        const bool ended = size > 0 && bytes[size - 1] == '\n';
         if (ended) {
             --size;
-            if (size > 0 && buffer[size - 1] == '\r') {
+            if (size > 0 && bytes[size - 1] == '\r') {
                 --size;
             }
         }
-        const char* bytes = buffer;
         if (first && size >= 3 && std::equal(bytes, bytes + 3, "\xEF\xBB\xBF")) {
             bytes += 3; // the UTF-8 byte order mark
             size -= 3;
         }
         first = false;
-        if (ended || device.atEnd()) {
+        if (ended || lines.atEnd()) {
             // The common line: whole, ASCII, short.
             const auto added = table.appendAsciiLine(bytes, size, char(separator.unicode() & 0x7F));
             if (added == ListTableModel::AsciiLine::Added) {
@@ -447,7 +508,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
         decodeLine(bytes, size, line);
         // A line that did not end within the bytes read goes on beyond them.
         const bool tooLong =
-            line.size() > ListTableModel::MaxLineLength || (!ended && !device.atEnd());
+            line.size() > ListTableModel::MaxLineLength || (!ended && !lines.atEnd());
         QStringView taken = QStringView(line).left(ListTableModel::MaxLineLength);
         if (!taken.isEmpty() && taken.back().isHighSurrogate() && tooLong) {
             taken.chop(1); // never half a character
@@ -459,7 +520,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
             break;
         }
         if (!table.appendLine(taken, separator)) {
-            if (!taken.trimmed().isEmpty() || tooLong || !onlyBlanksFollow(device)) {
+            if (!taken.trimmed().isEmpty() || tooLong || !lines.onlyBlanksFollow()) {
                 stop(ListReadOutcome::NoSeparator, lineNumber,
                      QStringLiteral("the line holds no %1, so it and the lines after it were "
                                     "not read.")
@@ -478,6 +539,9 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
         if (!rowAdded()) {
             break;
         }
+    }
+    if (lines.failed() && result.outcome == ListReadOutcome::Complete) {
+        stop(ListReadOutcome::ReadFailed, lineNumber + 1, device.errorString() + '.');
     }
     table.endFill();
     return result;

@@ -127,5 +127,33 @@ TEST(ListStorage, TheFormOfTheFirstDateIsUsedOrAskedFor) {
     }
 }
 
+// Lines are cut from large reads: lines across their edges, a last line without its end and a
+// line longer than any read of a line are read as one line each, wherever they fall.
+TEST(ListStorage, LinesAcrossTheEdgesOfTheReadsAreWhole) {
+    for (const int shift : {0, 1, 7, 150}) {
+        SCOPED_TRACE(shift);
+        QByteArray text(size_t(shift), ' ');
+        text = "3/5/2024\t" + text + "\t1\r\n"; // the first row, of a varying length
+        std::vector<QByteArray> levels;
+        for (int i = 0; text.size() < 700 * 1024; ++i) {
+            levels.push_back(QByteArray::number(40 + i % 900 / 10.0, 'f', 1));
+            text += "3/5/2024\t10:15:" + QByteArray::number(10 + i % 50) + ".0\t" + levels.back() +
+                    (i % 3 == 0 ? "\n" : "\r\n");
+        }
+        ListTableModel table;
+        ListReadResult read = readList(text + "3/5/2024\t10:15:00.0\t99.5", table);
+        EXPECT_EQ(read.outcome, ListReadOutcome::Complete);
+        ASSERT_EQ(table.rows(), qsizetype(levels.size()) + 2);
+        for (size_t i = 0; i < levels.size(); ++i) {
+            ASSERT_EQ(table.cell(int(i) + 1, 3).toString(), QString::fromLatin1(levels[i])) << i;
+        }
+        EXPECT_EQ(table.cell(table.rows() - 1, 3).toString(), "99.5");
+        // A line of 5000 characters at the end stops the reading there.
+        read = readList(text + "3/5/2024\t" + QByteArray(5000, 'x') + "\r\nmore\r\n", table);
+        EXPECT_EQ(read.outcome, ListReadOutcome::LineTooLong);
+        EXPECT_EQ(read.stoppedAtLine, qint64(levels.size()) + 2);
+    }
+}
+
 } // namespace
 } // namespace kor57
