@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a graph file. Reading must never crash, read out of bounds or
-// change the chart unless the whole file is good; a chart that was read must store and read
-// back as the same stored bytes, so that any graph the program opens it can save and open again.
+// change the chart unless the whole file is good; the checks made before the block is read
+// must never refuse a block that loads; a chart that was read must store and read back as the
+// same stored bytes, so that any graph the program opens it can save and open again.
 #include "chart/chart_state.h"
 #include "files/graph_file.h"
 
@@ -47,6 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!kor57::ReadChartFile(path, chart, &error)) {
         if (!(chart == before) || error.isEmpty()) {
             __builtin_trap();
+        }
+        // The file's block, as far as the file holds it, must not load either.
+        if (size >= 4) {
+            const quint32 length = quint32(data[0]) | quint32(data[1]) << 8 |
+                                   quint32(data[2]) << 16 | quint32(data[3]) << 24;
+            kor57::ChartModel loaded;
+            if (length <= size - 4 &&
+                kor57::ChartState::load(
+                    QByteArrayView(reinterpret_cast<const char*>(data) + 4, qsizetype(length)),
+                    loaded)) {
+                __builtin_trap();
+            }
         }
         return 0;
     }

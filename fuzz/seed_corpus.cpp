@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -208,6 +209,27 @@ void graphFileSeeds(CorpusWriter& corpus) {
     marked.mainTitle = QStringLiteral("Workshop, east wall");
     save("marks_and_cursors.ghf", marked);
     save("empty_chart.ghf", ChartModel());
+
+    // Files that claim more than they hold: a length field beyond the file's end, counts
+    // beyond the block, and a head that fits with nothing valid after the data (what a sparse
+    // file of gigabytes shows the reader at its start).
+    QFile file(corpus.path(t, QStringLiteral("data_set.ghf")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        CorpusWriter::fail(QStringLiteral("cannot read ") + file.fileName());
+    }
+    const QByteArray good = file.readAll();
+    const auto u32At = [](QByteArray bytes, int at, quint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = char(value >> (8 * i));
+        }
+        return bytes;
+    };
+    corpus.write(t, "length_beyond_file.ghf", u32At(good, 0, 0xFFFFFFF0u));
+    corpus.write(t, "points_beyond_block.ghf", u32At(good, 16, 1u << 27));
+    const qsizetype dataEnd = 4 + 24 + qsizetype(set.subsets()) * set.points() * 12;
+    QByteArray zeroTail = good;
+    std::fill(zeroTail.begin() + dataEnd, zeroTail.end(), '\0');
+    corpus.write(t, "nothing_after_data.ghf", zeroTail);
 }
 
 // --- text files
@@ -238,6 +260,27 @@ void textFileSeeds(CorpusWriter& corpus) {
                  "1,3/5/2024,10:15:40.125,65.3,\r\n"
                  "2,3/5/2024,10:15:40.625,66.0,\r\n");
     corpus.write(t, "no_separator.txt", "3/5/2024\t10:15:40\t65.3\r\nnotes\r\n3/5/2024\r\n");
+    // Rows whose date or time cannot be read between good ones.
+    static constexpr char badRows[] = "3/5/2024\t10:15:40.125\t65.3\r\n"
+                                      "2/31/2024\t10:15:41.125\t66.0\r\n"
+                                      "3/5/2024\t25:00:00.000\t66.1\r\n"
+                                      "3/5/2024\t10:61:00.000\t66.2\r\n"
+                                      "3/5/2024\t10:15:4\0.125\t66.3\r\n"
+                                      "3/5/2024\t10:15:44.1250\t66.4\r\n"
+                                      "3/5/2024\t10:15:45.125\t66.5\r\n";
+    corpus.write(t, "bad_rows.txt", QByteArray(badRows, sizeof badRows - 1));
+    // Old Mac line ends, and a lone CR inside a CR LF file.
+    corpus.write(t, "cr_line_ends.txt",
+                 "3/5/2024\t10:15:40.125\t65.3\r3/5/2024\t10:15:41.125\t66.0\r");
+    corpus.write(t, "lone_cr.txt",
+                 "3/5/2024\t10:15:40.125\t65.3\r3/5/2024\t10:15:41.125\t66.0\r\n"
+                 "3/5/2024\t10:15:42.125\t66.2\r\r\n");
+    // Where the decimal separator is a comma: fields separated by semicolons, and the comma
+    // form whose levels split at their decimal commas.
+    corpus.write(t, "semicolons.csv",
+                 "15.03.2009;09:05:11.000;65,3;64,9\r\n15.03.2009;09:05:12.000;66,0;65,0\r\n");
+    corpus.write(t, "decimal_commas.csv",
+                 "15.03.2009, 09:05:11.000, 65,3,64,9\r\n15.03.2009, 09:05:12.000, 66,0,65,0\r\n");
 }
 
 // --- traffic logs

@@ -1,18 +1,22 @@
-// libFuzzer target: any bytes as a list file, read with either separator and graphed. Reading
-// and graphing must never crash or read out of bounds; the rows and cells must stay within the
-// list's limits.
+// libFuzzer target: any bytes as a list file, read with either separator and graphed, in a
+// locale with a decimal point and in one with a decimal comma. Reading and graphing must never
+// crash or read out of bounds; the rows and cells must stay within the list's limits.
 #include "chart/chart_model.h"
 #include "files/list_table.h"
 #include "files/table_graph.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QLocale>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    for (const QChar separator : {QChar(u'\t'), QChar(u',')}) {
+    static const QLocale locales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)};
+    for (int run = 0; run < 4; ++run) {
+        QLocale::setDefault(locales[run / 2]);
+        const QChar separator = run % 2 == 0 ? QChar(u'\t') : QChar(u',');
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         kor57::ListTableModel table;

@@ -55,9 +55,13 @@ private:
 // Bounds-checked reading; the first failure stops everything and keeps its reason.
 class Reader {
 public:
-    explicit Reader(QByteArrayView in) : p_(in.data()), left_(in.size()) {}
+    // A partial reader holds only the first bytes of what it reads: running out of them is no
+    // fault of the bytes (truncated() tells), though it stops the reading all the same.
+    explicit Reader(QByteArrayView in, bool partial = false)
+        : p_(in.data()), left_(in.size()), partial_(partial) {}
 
     bool failed() const { return !error_.isEmpty(); }
+    bool truncated() const { return truncated_; }
     const QString& error() const { return error_; }
     qsizetype left() const { return left_; }
     void fail(const QString& why) {
@@ -71,7 +75,7 @@ public:
             return false;
         }
         if (n > left_) {
-            fail(QStringLiteral("the chart state ends inside %1").arg(QLatin1String(what)));
+            endsInside(what);
             return false;
         }
         std::memcpy(dst, p_, size_t(n));
@@ -114,6 +118,10 @@ public:
         if (failed()) {
             return 0;
         }
+        if (n <= max && qsizetype(n) * minBytes > left_ && partial_) {
+            endsInside(what);
+            return 0;
+        }
         if (n > max || qsizetype(n) * minBytes > left_) {
             fail(QStringLiteral("%1 (%2) does not fit the chart state")
                      .arg(QLatin1String(what))
@@ -138,7 +146,7 @@ public:
         }
         const qsizetype bytes = qsizetype(values.size() * sizeof(T));
         if (bytes > left_) {
-            fail(QStringLiteral("the chart state ends inside %1").arg(QLatin1String(what)));
+            endsInside(what);
             return;
         }
         if (bytes == 0) {
@@ -160,8 +168,15 @@ public:
     }
 
 private:
+    void endsInside(const char* what) {
+        truncated_ = partial_ && !failed();
+        fail(QStringLiteral("the chart state ends inside %1").arg(QLatin1String(what)));
+    }
+
     const char* p_;
     qsizetype left_;
+    bool partial_;
+    bool truncated_ = false;
     QString error_;
 };
 
@@ -274,10 +289,8 @@ QByteArray ChartState::store(const ChartModel& m) {
     return out;
 }
 
-bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) {
-    Reader r(block);
-    ChartModel m;
-
+template <typename R>
+void ChartState::readHead(R& r, qint64 length, ChartModel& m, quint32& subsets, quint32& points) {
     char tag[sizeof Tag] = {};
     if (!r.take(tag, sizeof tag, "the tag") || std::memcmp(tag, Tag, sizeof Tag) != 0) {
         r.fail(QStringLiteral("the block is not a chart state (its tag is wrong)"));
@@ -291,8 +304,8 @@ bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) 
     r.u16("the reserved word");
 
     // Data: the counts must fit both the limits and the bytes that follow.
-    const quint32 subsets = r.u32("the number of subsets");
-    const quint32 points = r.u32("the number of points");
+    subsets = r.u32("the number of subsets");
+    points = r.u32("the number of points");
     m.nullDataValueY_ = r.f64("the null value");
     if (!r.failed()) {
         // Each count is bounded before they are multiplied; no chart holds more points than
@@ -300,24 +313,15 @@ bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) 
         const bool countsFit =
             subsets <= quint32(ChartModel::MaxSubsets) && qint64(points) <= ChartModel::MaxSlots;
         const qint64 slots = countsFit ? qint64(subsets) * qint64(points) : 0;
-        if (!countsFit || slots > ChartModel::MaxSlots || slots * 12 > r.left()) {
+        if (!countsFit || slots > ChartModel::MaxSlots || slots * 12 > length - HeadSize) {
             r.fail(QStringLiteral("%1 subsets of %2 points do not fit the chart state")
                        .arg(subsets)
                        .arg(points));
         }
     }
-    if (!r.failed()) {
-        m.points_ = int(points);
-        m.x_.resize(subsets);
-        m.y_.resize(subsets);
-        for (quint32 s = 0; s < subsets && !r.failed(); ++s) {
-            m.x_[s].resize(points);
-            r.array(m.x_[s], "the X values");
-            m.y_[s].resize(points);
-            r.array(m.y_[s], "the Y values");
-        }
-    }
+}
 
+template <typename R> void ChartState::readTail(R& r, ChartModel& m) {
     m.manualScaleControlX = ScaleControl(r.ranged("the X scale control", 0, 3));
     m.manualMinX = r.f64("the X minimum");
     m.manualMaxX = r.f64("the X maximum");
@@ -415,6 +419,55 @@ bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) 
     if (!r.failed() && r.left() != 0) {
         r.fail(QStringLiteral("%1 unexpected bytes follow the chart state").arg(r.left()));
     }
+}
+
+std::optional<qint64> ChartState::dataEnd(QByteArrayView head, qint64 length, QString* error) {
+    Reader r(head.first(std::min<qsizetype>(head.size(), HeadSize)));
+    ChartModel m;
+    quint32 subsets = 0;
+    quint32 points = 0;
+    readHead(r, length, m, subsets, points);
+    if (r.failed()) {
+        if (error != nullptr) {
+            *error = r.error();
+        }
+        return std::nullopt;
+    }
+    return HeadSize + qint64(subsets) * qint64(points) * 12;
+}
+
+bool ChartState::checkTail(QByteArrayView tail, bool complete, QString* error) {
+    Reader r(tail, !complete);
+    ChartModel m;
+    readTail(r, m);
+    if (r.failed() && !r.truncated()) {
+        if (error != nullptr) {
+            *error = r.error();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) {
+    Reader r(block);
+    ChartModel m;
+    quint32 subsets = 0;
+    quint32 points = 0;
+    readHead(r, block.size(), m, subsets, points);
+    if (!r.failed()) {
+        m.points_ = int(points);
+        m.x_.resize(subsets);
+        m.y_.resize(subsets);
+        for (quint32 s = 0; s < subsets && !r.failed(); ++s) {
+            m.x_[s].resize(points);
+            r.array(m.x_[s], "the X values");
+            m.y_[s].resize(points);
+            r.array(m.y_[s], "the Y values");
+        }
+    }
+
+    readTail(r, m);
     if (r.failed()) {
         if (error != nullptr) {
             *error = r.error();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <optional>
 
 namespace kor57 {
 
@@ -23,6 +24,25 @@ public:
     // that do not fit the block, values out of range, bytes left over) gives false with a
     // reason in *error and leaves target exactly as it was.
     static bool load(QByteArrayView block, ChartModel& target, QString* error = nullptr);
+
+    // Checking a block piece by piece before it is read whole, so that a file claiming
+    // gigabytes is refused from a few of its bytes. The head is the tag, the version, the two
+    // counts and the null value.
+    static constexpr qsizetype HeadSize = 24;
+    // Checks the head (the first HeadSize bytes) of a block of `length` bytes, its counts
+    // against the length included, and gives where the data end: the offset of the fields that
+    // follow them. Nothing, with the reason in *error, when the block cannot be a chart state.
+    static std::optional<qint64> dataEnd(QByteArrayView head, qint64 length,
+                                         QString* error = nullptr);
+    // Checks the fields after the data from their first bytes: `tail` holds the bytes from
+    // dataEnd() on, all of them when `complete`, otherwise only the first (a field cut off at
+    // the end of `tail` is no fault then). False with the reason in *error.
+    static bool checkTail(QByteArrayView tail, bool complete, QString* error = nullptr);
+
+private:
+    template <typename R>
+    static void readHead(R& r, qint64 length, ChartModel& m, quint32& subsets, quint32& points);
+    template <typename R> static void readTail(R& r, ChartModel& m);
 };
 
 } // namespace kor57

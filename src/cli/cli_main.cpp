@@ -5,6 +5,7 @@
 #include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
+#include "cli/output_path.h"
 #include "cli/setup_commands.h"
 
 #include "cli/ui/convert_command.h"
@@ -27,9 +28,7 @@ bool asksForHelp(int argc, char** argv) {
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     // Drawing a chart needs the window library's application; every other command runs on
     // the core alone.
     if (argc > 3 && std::strcmp(argv[1], "convert") == 0 && !asksForHelp(argc, argv)) {
@@ -87,4 +86,11 @@ int main(int argc, char** argv) {
         return kor57::cli::runConvert(arguments, stdout, stderr);
     }
     return kor57::cli::unknownCommand(command, stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A command whose output could not be written has failed, as with the standard tools.
+    return kor57::cli::FinishOutput(runCommand(argc, argv), stdout, stderr);
 }

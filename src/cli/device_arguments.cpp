@@ -43,4 +43,14 @@ bool takeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& req
     return false;
 }
 
+int WithTrafficLogStatus(int status, const MeterDevice& device, const char* command,
+                         std::FILE* err) {
+    const QString error = TrafficLogError(device);
+    if (error.isEmpty()) {
+        return status;
+    }
+    std::fprintf(err, "kor57-cli %s: %s\n", command, error.toLocal8Bit().constData());
+    return 1;
+}
+
 } // namespace kor57::cli

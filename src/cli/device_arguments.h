@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdio>
 
 namespace kor57::cli {
 
@@ -15,5 +16,10 @@ namespace kor57::cli {
 // second device choice (chosen tells whether one was made before).
 bool takeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& request, bool& chosen,
                         QString& error);
+
+// The exit status of a command that talked to device: status, or 1 with the message on err when
+// the traffic log asked for could not be written (a run without its log is not what was asked).
+int WithTrafficLogStatus(int status, const MeterDevice& device, const char* command,
+                         std::FILE* err);
 
 } // namespace kor57::cli

@@ -208,17 +208,16 @@ public:
     }
     // True when some slot held a level.
     bool anyLevel() const { return anyLevel_; }
-    // Writes the rest; false when any of the output could not be written.
-    bool finish() {
-        flush();
-        return written_ && std::fflush(out_) == 0 && std::ferror(out_) == 0;
-    }
+    // Hands the rest to the stream; whether it arrived is for the caller of the command to
+    // learn (FinishOutput), as for every command's output.
+    void finish() { flush(); }
 
 private:
     static constexpr std::size_t kChunk = 64 * 1024;
     static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
 
     void flush() {
+        // After a refused write nothing more is tried: the output is incomplete anyway.
         written_ = written_ && std::fwrite(chunk_.data(), 1, used_, out_) == used_;
         used_ = 0;
     }
@@ -276,10 +275,7 @@ int printLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std
         complain(err, "leq", "No data to calculate Leq !");
         return ExitFailed;
     }
-    if (!output.finish()) {
-        complain(err, "leq", "the curve could not be written to the output");
-        return ExitFailed;
-    }
+    output.finish();
     return ExitOk;
 }
 
@@ -336,7 +332,8 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
     if (!logPath.isEmpty() && !measurement.logOpen()) {
         device.close();
         complain(err, "leq-measure",
-                 QStringLiteral("cannot write the log %1").arg(QDir::toNativeSeparators(logPath)));
+                 QStringLiteral("cannot write the log %1: %2")
+                     .arg(QDir::toNativeSeparators(logPath), measurement.logErrorString()));
         return ExitFailed;
     }
     // A reading every 40 ms on the clock; a late reply delays the next one.
@@ -345,6 +342,15 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
     for (;;) {
         const LeqTick tick = measurement.tick(device, link);
         answered = answered || !tick.readFailed;
+        if (!tick.logError.isEmpty()) {
+            // The log was asked for: a run without it is not what the user wanted.
+            measurement.end();
+            device.close();
+            complain(err, "leq-measure",
+                     QStringLiteral("cannot write the log %1: %2")
+                         .arg(QDir::toNativeSeparators(logPath), measurement.logErrorString()));
+            return ExitFailed;
+        }
         if (tick.secondCompleted) {
             printLine(out, rowLine(table, table.rowCount() - 1));
             std::fflush(out);

@@ -252,7 +252,9 @@ int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         complain(err, "download", error);
         return ExitUsage;
     }
-    return downloadToFile(*device, clock, parsed->files.first(), IsTerminal(err), out, err);
+    return WithTrafficLogStatus(
+        downloadToFile(*device, clock, parsed->files.first(), IsTerminal(err), out, err), *device,
+        "download", err);
 }
 
 int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err) {

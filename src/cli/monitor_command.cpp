@@ -157,7 +157,8 @@ int runMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "kor57-cli monitor: %s\n", qPrintable(error));
         return 2;
     }
-    return monitorDevice(*device, clock, options->count, out, err);
+    return WithTrafficLogStatus(monitorDevice(*device, clock, options->count, out, err), *device,
+                                "monitor", err);
 }
 
 } // namespace kor57::cli

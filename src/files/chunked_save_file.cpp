@@ -10,7 +10,7 @@ ChunkedSaveFile::ChunkedSaveFile(const QString& path)
     : path_(path), file_(path), chunk_(size_t(ChunkBytes)) {}
 
 bool ChunkedSaveFile::open() {
-    if (!file_.open(QIODevice::WriteOnly)) {
+    if (!file_.open()) {
         error_ = GraphTextWriteError(path_, file_.errorString());
         return false;
     }
@@ -19,7 +19,7 @@ bool ChunkedSaveFile::open() {
 
 void ChunkedSaveFile::flush() {
     if (used_ > 0 && !writeFailed_) {
-        writeFailed_ = file_.write(chunk_.data(), used_) != used_;
+        writeFailed_ = !file_.write(QByteArrayView(chunk_.data(), used_));
     }
     used_ = 0;
 }
@@ -42,9 +42,8 @@ void ChunkedSaveFile::append(QByteArrayView bytes) {
 bool ChunkedSaveFile::commit() {
     flush();
     if (writeFailed_ || !file_.commit()) {
-        const QString reason = file_.errorString();
-        file_.cancelWriting();
-        error_ = GraphTextWriteError(path_, reason);
+        file_.cancel();
+        error_ = GraphTextWriteError(path_, file_.errorString());
         return false;
     }
     return true;

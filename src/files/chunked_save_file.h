@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/replacing_file.h"
+
 #include <QByteArrayView>
-#include <QSaveFile>
 #include <QString>
 #include <vector>
 
@@ -42,7 +43,7 @@ private:
     void makeRoom(qsizetype bytes);
 
     QString path_;
-    QSaveFile file_;
+    ReplacingFile file_;
     std::vector<char> chunk_;
     qsizetype used_ = 0;
     bool writeFailed_ = false;

@@ -1,11 +1,13 @@
 #include "files/graph_file.h"
 
 #include "chart/chart_state.h"
+#include "platform/regular_file.h"
+#include "platform/replacing_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
+#include <algorithm>
 
 namespace kor57 {
 
@@ -22,6 +24,11 @@ QString shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// How much of the fields after a graph's data is checked before the block is read, and the
+// pieces the block is read in.
+constexpr qint64 kTailProbeBytes = 1 << 20;
+constexpr qint64 kReadPieceBytes = 16 << 20;
+
 } // namespace
 
 bool WriteChartFile(const QString& path, const ChartModel& chart, QString* error) {
@@ -31,31 +38,33 @@ bool WriteChartFile(const QString& path, const ChartModel& chart, QString* error
                                               "for a graph file.")
                                    .arg(shown(path)));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    ReplacingFile file(path);
+    if (!file.open()) {
         return setError(
             error,
             QStringLiteral("Cannot create file \"%1\". %2").arg(shown(path), file.errorString()));
     }
     const quint32 length = qToLittleEndian(quint32(block.size()));
-    const bool written =
-        file.write(reinterpret_cast<const char*>(&length), sizeof length) == sizeof length &&
-        file.write(block) == block.size();
+    const bool written = file.write(QByteArrayView(reinterpret_cast<const char*>(&length),
+                                                   qsizetype(sizeof length))) &&
+                         file.write(block);
     if (!written || !file.commit()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return setError(error,
-                        QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), why));
+        return setError(
+            error,
+            QStringLiteral("Cannot write file \"%1\". %2").arg(shown(path), file.errorString()));
     }
     return true;
 }
 
 bool ReadChartFileBlock(const QString& path, QByteArray& block, QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return setError(
-            error,
-            QStringLiteral("Cannot open file \"%1\". %2").arg(shown(path), file.errorString()));
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, path, &reason)) {
+        if (!reason.isEmpty()) {
+            reason[0] = reason[0].toUpper(); // a sentence of its own: "It is a folder"
+        }
+        return setError(error,
+                        QStringLiteral("Cannot open file \"%1\". %2").arg(shown(path), reason));
     }
     const qint64 size = file.size();
     quint32 length = 0;
@@ -72,11 +81,48 @@ bool ReadChartFileBlock(const QString& path, QByteArray& block, QString* error) 
                                    .arg(shown(path))
                                    .arg(length));
     }
-    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
-    if (file.read(bytes.data(), length) != qint64(length)) {
+    const auto readError = [&] {
         return setError(
             error,
             QStringLiteral("Read error in file \"%1\". %2").arg(shown(path), file.errorString()));
+    };
+    const auto damaged = [&](const QString& why) {
+        return setError(
+            error, QStringLiteral("The graph file \"%1\" is damaged: %2.").arg(shown(path), why));
+    };
+    // A file may claim far more than any graph holds (a sparse file of gigabytes costs no
+    // disk): the head of the block and the fields after its data are checked before the block
+    // is read.
+    const QByteArray head = file.read(std::min<qint64>(length, ChartState::HeadSize));
+    if (head.size() != std::min<qint64>(length, ChartState::HeadSize)) {
+        return readError();
+    }
+    QString why;
+    const std::optional<qint64> dataEnd = ChartState::dataEnd(head, length, &why);
+    if (!dataEnd) {
+        return damaged(why);
+    }
+    const qint64 tailBytes = qint64(length) - *dataEnd;
+    if (!file.seek(qint64(sizeof length) + *dataEnd)) {
+        return readError();
+    }
+    const QByteArray tail = file.read(std::min(tailBytes, kTailProbeBytes));
+    if (tail.size() != std::min(tailBytes, kTailProbeBytes)) {
+        return readError();
+    }
+    if (!ChartState::checkTail(tail, tail.size() == tailBytes, &why)) {
+        return damaged(why);
+    }
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    if (!file.seek(qint64(sizeof length))) {
+        return readError();
+    }
+    for (qint64 at = 0; at < qint64(length);) {
+        const qint64 piece = std::min(qint64(length) - at, kReadPieceBytes);
+        if (file.read(bytes.data() + at, piece) != piece) {
+            return readError();
+        }
+        at += piece;
     }
     block = std::move(bytes);
     return true;

@@ -3,6 +3,7 @@
 #include "chart/chart_state.h"
 #include "files/chunked_save_file.h"
 #include "files/graph_file.h"
+#include "platform/regular_file.h"
 
 #include <QDir>
 #include <QtEndian>
@@ -37,7 +38,6 @@ QString readError(const QString& path, const QString& why) {
 
 bool GraphFilePoints::open(const QString& path, QString* error) {
     path_ = path;
-    file_.setFileName(path);
     // Whatever is wrong with a file, reading it whole says it in the words the user knows; a
     // file refused is at most as large as it is.
     const auto refused = [&] {
@@ -49,7 +49,8 @@ bool GraphFilePoints::open(const QString& path, QString* error) {
         }
         return false;
     };
-    if (!file_.open(QIODevice::ReadOnly)) {
+    QString reason;
+    if (!OpenRegularFileForReading(file_, path, &reason)) {
         return refused();
     }
     const qint64 size = file_.size();
@@ -157,8 +158,7 @@ GraphTextResult WriteGraphFileAsText(const QString& graphPath, const QString& te
     std::vector<float> level0(kPiece);
     std::vector<float> level1(twoLevels ? kPiece : 0);
     const qint64 points = graph.subsets() >= 1 ? graph.points() : 0;
-    bool ended = false;
-    for (qint64 first = 0; first < points && !ended && !file.failed(); first += kPiece) {
+    for (qint64 first = 0; first < points && !file.failed(); first += kPiece) {
         const qint64 n = graph.readX(0, first, x, &result.error);
         if (n < 0 || graph.readY(0, first, level0, &result.error) != n ||
             (twoLevels && graph.readY(1, first, level1, &result.error) != n)) {
@@ -167,9 +167,7 @@ GraphTextResult WriteGraphFileAsText(const QString& graphPath, const QString& te
         for (qint64 i = 0; i < n; ++i) {
             const double at = x[size_t(i)];
             if (at == 0.0) {
-                // Slots from here on were never filled.
-                ended = true;
-                break;
+                continue; // no time: a slot never filled or a row that could not be read
             }
             char* const to = file.room(lines.room(at));
             file.filled(

@@ -41,8 +41,9 @@ private:
 };
 
 // Writes the points of a graph file as text, every point as saving its graph writes them (the
-// second level for a graph of exactly two subsets), without loading the graph: the same bytes
-// ReadChartFile followed by WriteGraphText gives. The text file is replaced only when complete.
+// second level for a graph of exactly two subsets; points without a time are left out), without
+// loading the graph: the same bytes ReadChartFile followed by WriteGraphText gives. The text file
+// is replaced only when complete.
 GraphTextResult WriteGraphFileAsText(const QString& graphPath, const QString& textPath,
                                      GraphTextSeparator separator);
 

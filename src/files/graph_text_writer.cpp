@@ -73,8 +73,19 @@ constexpr qsizetype kLineBytesBeyondDate = 1024;
 class LineBuilder {
 public:
     LineBuilder(GraphTextSeparator separator, const QLocale& locale)
-        : tab_(separator == GraphTextSeparator::Tab),
-          decimalPoint_(locale.decimalPoint().toUtf8()) {}
+        : decimalPoint_(locale.decimalPoint().toUtf8()) {
+        if (separator == GraphTextSeparator::Tab) {
+            fieldSeparator_ = "\t";
+            levelSeparator_ = '\t';
+        } else if (decimalPoint_ == ",") {
+            // The levels' decimal commas would split them: semicolons, as spreadsheets in such
+            // locales expect, and a decimal comma before the milliseconds, without which they
+            // take the time for text.
+            fieldSeparator_ = ";";
+            levelSeparator_ = ';';
+            millisecondMark_ = ',';
+        }
+    }
 
     // One line with its CR LF at `at` for the point at `ms` (see totalMs); returns the end.
     // Needs date.size() + kLineBytesBeyondDate bytes of room.
@@ -82,11 +93,11 @@ public:
                      std::optional<double> level1) const {
         at = put(at, date.constData(), date.size());
         at = fieldSeparator(at);
-        at = appendTime(at, ms);
+        at = appendTime(at, ms, millisecondMark_);
         at = fieldSeparator(at);
         at = appendLevel(at, level0);
         if (level1) {
-            *at++ = tab_ ? '\t' : ',';
+            *at++ = levelSeparator_;
             at = appendLevel(at, *level1);
         }
         *at++ = '\r';
@@ -101,16 +112,13 @@ private:
     }
 
     char* fieldSeparator(char* at) const {
-        if (tab_) {
-            *at++ = '\t';
-        } else {
-            *at++ = ',';
-            *at++ = ' ';
+        for (const char* c = fieldSeparator_; *c != '\0'; ++c) {
+            *at++ = *c;
         }
         return at;
     }
 
-    static char* appendTime(char* at, qint64 ms) {
+    static char* appendTime(char* at, qint64 ms, char millisecondMark) {
         ms %= kMsPerDay;
         if (ms < 0) {
             ms += kMsPerDay;
@@ -128,7 +136,7 @@ private:
         at[5] = ':';
         at[6] = char('0' + s / 10);
         at[7] = char('0' + s % 10);
-        at[8] = '.';
+        at[8] = millisecondMark;
         at[9] = char('0' + f / 100);
         at[10] = char('0' + f / 10 % 10);
         at[11] = char('0' + f % 10);
@@ -160,8 +168,10 @@ private:
     };
     static constexpr size_t kLevelTexts = 1024;
 
-    bool tab_;
     QByteArray decimalPoint_;
+    const char* fieldSeparator_ = ", ";
+    char levelSeparator_ = ',';
+    char millisecondMark_ = '.';
     mutable std::vector<LevelText> levels_ = std::vector<LevelText>(kLevelTexts);
 };
 
@@ -273,8 +283,7 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
         const qsizetype i = static_cast<qsizetype>(p - 1);
         const DateTime x = points.x[i];
         if (x == 0.0) {
-            // Slots from here on were never filled.
-            break;
+            continue; // no time: a slot never filled or a row that could not be read
         }
         const qint64 ms = totalMs(x);
         const QByteArray& date = dates.textFor(dayOf(ms));

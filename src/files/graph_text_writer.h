@@ -17,7 +17,9 @@ namespace kor57 {
 
 enum class GraphTextSeparator {
     Tab,   // .txt: a tab between all fields
-    Comma, // .csv: comma and blank after date and time, a bare comma before the second level
+    Comma, // .csv: comma and blank after date and time, a bare comma before the second level;
+           // where the locale's decimal separator is a comma, a semicolon between all fields
+           // and a decimal comma before the time's milliseconds ("09:05:07,250")
 };
 
 // The points as the writer reads them: the X values (date-times) of subset 0 and the levels of
@@ -83,7 +85,7 @@ struct GraphTextProgress {
 };
 
 enum class GraphTextOutcome {
-    Complete,  // every point of the range, or up to a point whose X is exactly 0
+    Complete,  // every point of the range that has a time
     Cancelled, // stopped by the user; the lines written so far are in the file
     Failed,    // nothing replaced: an existing file of that name is as it was
 };
@@ -97,8 +99,9 @@ struct GraphTextResult {
 
 // Writes the points of the range to the file. The text goes to a temporary file beside the
 // target, which replaces the target only when the writing ends (completed or cancelled), so a
-// failure never destroys an earlier file. Writing stops before the first point whose X value
-// is exactly 0: the slots of a graph that were never filled.
+// failure never destroys an earlier file. Points whose X value is exactly 0 have no time (slots
+// of a graph that were never filled, rows of a list that could not be read) and are left out;
+// every other point of the range is written.
 GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& points,
                                GraphTextRange range, GraphTextSeparator separator,
                                const GraphTextProgress& progress = {},

@@ -24,8 +24,12 @@ QString WithDefaultGridExtension(const QString& path) {
     return path + QStringLiteral(".TXT");
 }
 
-QChar GridSeparatorFor(const QString& path) {
-    return path.right(3).compare(u"csv", Qt::CaseInsensitive) == 0 ? QChar(u',') : QChar(u'\t');
+QChar GridSeparatorFor(const QString& path, const QLocale& locale) {
+    if (path.right(3).compare(u"csv", Qt::CaseInsensitive) != 0) {
+        return QChar(u'\t');
+    }
+    // Where levels have a decimal comma, the fields are separated as spreadsheets there expect.
+    return locale.decimalPoint() == u"," ? QChar(u';') : QChar(u',');
 }
 
 void AppendGridLine(QString& out, const QAbstractItemModel& model, int row, QChar separator) {

@@ -21,8 +21,9 @@ QString GridExportFilter(const QLocale& locale = QLocale());
 QString WithDefaultGridExtension(const QString& path);
 
 // The separator of an exported file: a comma when the file name's last three characters are
-// "csv" in any case (table.csv, TABLE.CSV, table.mycsv), otherwise a tab.
-QChar GridSeparatorFor(const QString& path);
+// "csv" in any case (table.csv, TABLE.CSV, table.mycsv), a semicolon instead where the locale's
+// decimal separator is a comma; otherwise a tab.
+QChar GridSeparatorFor(const QString& path, const QLocale& locale = QLocale());
 
 // Appends the line of one model row (without its line end).
 void AppendGridLine(QString& out, const QAbstractItemModel& model, int row, QChar separator);

@@ -1,5 +1,7 @@
 #include "files/list_table.h"
 
+#include "platform/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,6 +84,7 @@ void ListTableModel::beginFill(Storage storage) {
     dateOrder_.reset();
     timeReader_ = TableDateTimeReader();
     levelReader_ = TableLevelReader(QLocale());
+    decimalComma_ = QLocale().decimalPoint() == u",";
     published_ = 0;
     secondLevelHeader_ = false;
     endResetModel();
@@ -187,6 +190,10 @@ bool ListTableModel::appendLine(QStringView line, QChar separator) {
     if (fields < FieldCount && begin < size) {
         row.begin[size_t(fields)] = quint8(begin);
         row.length[size_t(fields)] = quint8(size - begin);
+        ++fields;
+    }
+    if (decimalComma_ && separator == u',') {
+        joinDecimalCommas(row, fields, chars);
     }
     prepareRow();
     row.offset = quint32(textSize_);
@@ -230,10 +237,72 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (fields < FieldCount && begin < length) {
         row.begin[size_t(fields)] = quint8(begin);
         row.length[size_t(fields)] = quint8(length - begin);
+        ++fields;
+    }
+    if (decimalComma_ && separator == ',') {
+        joinDecimalCommas(row, fields, to);
     }
     readValues(row, timeReader_, levelReader_);
     rowAdded();
     return AsciiLine::Added;
+}
+
+namespace {
+
+// Blanks, an optional minus sign and at least one digit: the whole part of a level.
+bool wholePart(const char16_t* at, const char16_t* end) {
+    while (at != end && (*at == u' ' || *at == u'\t')) {
+        ++at;
+    }
+    at += (at != end && *at == u'-') ? 1 : 0;
+    if (at == end) {
+        return false;
+    }
+    for (; at != end; ++at) {
+        if (*at < u'0' || *at > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// At least one digit and nothing else: the decimals of a level.
+bool decimalsPart(const char16_t* at, const char16_t* end) {
+    if (at == end) {
+        return false;
+    }
+    for (; at != end; ++at) {
+        if (*at < u'0' || *at > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void ListTableModel::joinDecimalCommas(Row& row, int fields, const char16_t* text) {
+    int to = 2;
+    for (int f = 2; f < fields; ++f, ++to) {
+        const auto b = size_t(f);
+        int length = row.length[b];
+        if (f + 1 < fields) {
+            const char16_t* whole = text + row.begin[b];
+            const char16_t* decimals = text + row.begin[b + 1];
+            if (wholePart(whole, whole + row.length[b]) &&
+                decimalsPart(decimals, decimals + row.length[b + 1])) {
+                length = row.begin[b + 1] + row.length[b + 1] - row.begin[b];
+                ++f;
+            }
+        }
+        const quint8 begin = row.begin[b];
+        row.begin[size_t(to)] = begin;
+        row.length[size_t(to)] = quint8(length);
+    }
+    for (; to < fields; ++to) {
+        row.begin[size_t(to)] = 0;
+        row.length[size_t(to)] = 0;
+    }
 }
 
 void ListTableModel::readValues(Row& row, TableDateTimeReader& times,
@@ -293,7 +362,7 @@ QChar ListSeparatorFor(const QString& path) {
 namespace {
 
 // Bytes taken per read. A line that does not end within them is far beyond 179 characters.
-constexpr qint64 kLineBytes = 4096;
+constexpr qsizetype kLineBytes = 4096;
 // Files up to this size get their room in the table before reading.
 constexpr qint64 kReserveLimit = 256 * 1024 * 1024;
 
@@ -323,86 +392,113 @@ void decodeLine(const char* bytes, qsizetype size, QString& out) {
     }
 }
 
-// The lines of a device as QIODevice::readLine(buffer, kLineBytes) gives them (a line with
-// its '\n', or the first kLineBytes - 1 bytes of a longer one, or the rest at the end), cut
-// from large reads in place: one pass over the bytes, without a call into the device per line.
-class LineReader {
-public:
-    explicit LineReader(QIODevice& device) : device_(device), block_(kBlockBytes) {}
+bool isBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-    // The next line, valid until the next call. False at the end and after a failed read
-    // (failed() tells them apart).
-    bool next(const char*& bytes, qsizetype& size) {
-        for (;;) {
-            const qsizetype available = end_ - begin_;
-            const qsizetype searched = std::min<qsizetype>(available, kLineBytes - 1);
-            const char* at = block_.data() + begin_;
-            qsizetype taken = -1;
-            if (const void* newline = std::memchr(at, '\n', size_t(searched))) {
-                taken = static_cast<const char*>(newline) - at + 1;
-            } else if (available >= kLineBytes - 1 || (available > 0 && ended_)) {
-                taken = searched; // a longer line, or the last one
-            }
-            if (taken < 0) {
-                if (ended_) {
-                    return false;
-                }
-                fill();
-                continue;
-            }
-            if (begin_ + taken == end_ && !ended_) {
-                // Whether more follows is known before the line is handed out, so that
-                // atEnd() never reads over it.
-                fill();
-                continue;
-            }
-            bytes = block_.data() + begin_;
-            size = taken;
-            begin_ += taken;
-            return true;
+// The lines of a device, read in large pieces. A line ends with CR LF, LF or a CR alone (old
+// Mac files); CRs doubled before an LF ("CR CR LF", from a file converted twice) end one line.
+class LineSource {
+public:
+    enum class Next { Line, End, Failed };
+
+    explicit LineSource(QIODevice& device) : device_(device), buffer_(size_t(kBufferBytes)) {}
+
+    // The next line without its end, at most kLineBytes bytes: `ended` is false when no line
+    // end came within them.
+    Next next(const char*& bytes, qsizetype& size, bool& ended) {
+        if (end_ - begin_ <= kLineBytes && !fill()) {
+            return Next::Failed;
         }
+        if (begin_ == end_) {
+            return Next::End;
+        }
+        const char* const line = buffer_.data() + begin_;
+        const qsizetype available = end_ - begin_;
+        const qsizetype limit = std::min(available, kLineBytes);
+        qsizetype i = 0;
+        while (i < limit && line[i] != '\n' && line[i] != '\r') {
+            ++i;
+        }
+        bytes = line;
+        size = i;
+        ended = i < limit;
+        if (!ended) {
+            begin_ += i;
+            return Next::Line;
+        }
+        qsizetype after = i + 1;
+        if (line[i] == '\r') {
+            qsizetype j = after;
+            while (j < available && line[j] == '\r') {
+                ++j;
+            }
+            if (j < available && line[j] == '\n') {
+                after = j + 1;
+            }
+        }
+        begin_ += after;
+        return Next::Line;
     }
-    // True when no byte follows the lines handed out.
-    bool atEnd() const { return begin_ == end_ && ended_; }
-    bool failed() const { return failed_; }
-    // True when nothing but blanks and line ends follows. Ends the lines.
+
+    // True when no byte follows.
+    bool atEnd() { return begin_ == end_ && (eof_ || (fill() && begin_ == end_)); }
+
+    // True when nothing but blanks and line ends follows.
     bool onlyBlanksFollow() {
         for (;;) {
-            for (; begin_ < end_; ++begin_) {
-                const char c = block_[size_t(begin_)];
-                if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-                    return false;
-                }
+            if (!std::all_of(buffer_.data() + begin_, buffer_.data() + end_, isBlankByte)) {
+                return false;
             }
-            if (ended_) {
+            begin_ = end_;
+            if (eof_ || !fill() || begin_ == end_) {
                 return true;
             }
-            fill();
         }
     }
 
-private:
-    static constexpr qsizetype kBlockBytes = 256 * 1024;
+    QString errorString() const { return device_.errorString(); }
 
-    // Keeps the bytes not handed out and reads more after them.
-    void fill() {
-        const qsizetype kept = end_ - begin_;
-        std::memmove(block_.data(), block_.data() + begin_, size_t(kept));
-        begin_ = 0;
-        end_ = kept;
-        const qint64 read = device_.read(block_.data() + kept, qint64(block_.size()) - kept);
-        failed_ = read < 0;
-        ended_ = read <= 0;
-        end_ += read > 0 ? qsizetype(read) : 0;
+private:
+    // Bytes kept at once: many lines, so that a line never waits for a read.
+    static constexpr qsizetype kBufferBytes = 64 * 1024;
+
+    // Moves the unread bytes to the front and reads until more than a line's worth is there or
+    // the device ends. False when the device failed.
+    bool fill() {
+        if (begin_ > 0) {
+            std::memmove(buffer_.data(), buffer_.data() + begin_, size_t(end_ - begin_));
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        while (!eof_ && end_ <= kLineBytes) {
+            const qint64 n = device_.read(buffer_.data() + end_, kBufferBytes - end_);
+            if (n < 0) {
+                return false;
+            }
+            eof_ = n == 0;
+            end_ += qsizetype(n);
+        }
+        return true;
     }
 
     QIODevice& device_;
-    std::vector<char> block_;
+    std::vector<char> buffer_;
     qsizetype begin_ = 0;
     qsizetype end_ = 0;
-    bool ended_ = false;
-    bool failed_ = false;
+    bool eof_ = false;
 };
+
+QString separatorName(QChar separator) {
+    switch (separator.unicode()) {
+    case u',':
+        return QStringLiteral("comma");
+    case u';':
+        return QStringLiteral("semicolon");
+    default:
+        return QStringLiteral("tab");
+    }
+}
 
 } // namespace
 
@@ -475,26 +571,35 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
         }
         return true;
     };
-    LineReader lines(device);
+    LineSource lines(device);
     QString line;
     qint64 lineNumber = 0;
     bool first = true;
-    const char* bytes = nullptr;
-    qsizetype size = 0;
-    while (lines.next(bytes, size)) {
+    for (;;) {
+        const char* bytes = nullptr;
+        qsizetype size = 0;
+        bool ended = false;
+        const LineSource::Next got = lines.next(bytes, size, ended);
+        if (got == LineSource::Next::End) {
+            break;
+        }
+        if (got == LineSource::Next::Failed) {
+            stop(ListReadOutcome::ReadFailed, lineNumber + 1, lines.errorString() + '.');
+            break;
+        }
         ++lineNumber;
-        const bool ended = size > 0 && bytes[size - 1] == '\n';
-        if (ended) {
-            --size;
-            if (size > 0 && bytes[size - 1] == '\r') {
-                --size;
+        if (first) {
+            if (size >= 3 && std::equal(bytes, bytes + 3, "\xEF\xBB\xBF")) {
+                bytes += 3; // the UTF-8 byte order mark
+                size -= 3;
             }
+            // Where the decimal separator is a comma, comma-separated files separate their
+            // fields with semicolons.
+            if (separator == u',' && std::find(bytes, bytes + size, ';') != bytes + size) {
+                separator = u';';
+            }
+            first = false;
         }
-        if (first && size >= 3 && std::equal(bytes, bytes + 3, "\xEF\xBB\xBF")) {
-            bytes += 3; // the UTF-8 byte order mark
-            size -= 3;
-        }
-        first = false;
         if (ended || lines.atEnd()) {
             // The common line: whole, ASCII, short.
             const auto added = table.appendAsciiLine(bytes, size, char(separator.unicode() & 0x7F));
@@ -524,7 +629,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
                 stop(ListReadOutcome::NoSeparator, lineNumber,
                      QStringLiteral("the line holds no %1, so it and the lines after it were "
                                     "not read.")
-                         .arg(separator == u',' ? QStringLiteral("comma") : QStringLiteral("tab")));
+                         .arg(separatorName(separator)));
             }
             break;
         }
@@ -540,21 +645,19 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
             break;
         }
     }
-    if (lines.failed() && result.outcome == ListReadOutcome::Complete) {
-        stop(ListReadOutcome::ReadFailed, lineNumber + 1, device.errorString() + '.');
-    }
     table.endFill();
     return result;
 }
 
 ListReadResult ReadListFile(const QString& path, ListTableModel& table,
                             const ListReadProgress& progress, const ListReadOptions& options) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, path, &reason)) {
         ListReadResult result;
         result.outcome = ListReadOutcome::OpenFailed;
-        result.message = QStringLiteral("The file \"%1\" could not be opened: %2.")
-                             .arg(shown(path), file.errorString());
+        result.message =
+            QStringLiteral("The file \"%1\" could not be opened: %2.").arg(shown(path), reason);
         return result;
     }
     return ReadListText(file, ListSeparatorFor(path), table, path, progress, options);

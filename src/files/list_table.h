@@ -137,6 +137,11 @@ private:
                                row.begin[size_t(index)],
                            row.length[size_t(index)]);
     }
+    // In a locale whose decimal separator is a comma, a comma-separated line splits its levels
+    // at their decimal commas ("65,3" comes as "65" and "3"): the level fields (from the third
+    // of `fields` on) are joined back where a whole number is followed by a field of digits.
+    // `text` is the line.
+    static void joinDecimalCommas(Row& row, int fields, const char16_t* text);
     // Reads the values of a row whose text is in text_.
     void readValues(Row& row, TableDateTimeReader& times, const TableLevelReader& levels) const;
     // The record holding the text of a row, if its text is kept.
@@ -173,11 +178,14 @@ private:
     TableLevelReader levelReader_;
     int published_ = 0;
     bool secondLevelHeader_ = false;
+    bool decimalComma_ = false; // the locale of the filling writes levels with a decimal comma
 };
 
 // --- reading a text file ------------------------------------------------------------------------
 
-// The field separator of a list file: a comma for .csv, a tab for anything else (.txt).
+// The field separator of a list file: a comma for .csv, a tab for anything else (.txt). A
+// comma-separated file whose first line holds a semicolon is read with semicolons (as it is
+// written where the decimal separator is a comma).
 QChar ListSeparatorFor(const QString& path);
 
 enum class ListReadOutcome {
@@ -186,7 +194,7 @@ enum class ListReadOutcome {
     LineTooLong, // a line of more than 179 characters: its first 179 characters are the last row
     NoSeparator, // a line without separator, with more text after it: the rows before it stay
     TooManyRows, // the list is full (MaxRows)
-    OpenFailed,  // the file could not be opened: nothing was read
+    OpenFailed,  // the file could not be opened, or is no regular file: nothing was read
     ReadFailed,  // the file could not be read to its end: the rows read so far stay
     UnreadableFirstRow, // dates required, and the first row's date and time do not read
     DateOrderUnknown,   // dates required, and the first date reads day first and month first
@@ -225,9 +233,10 @@ struct ListReadOptions {
 
 // Reads the lines of a text file into the table, one row per line, until the end of the
 // file, a line without separator, or a line longer than 179 characters (which is cut to 179
-// and ends the reading). Line ends may be CR LF or LF; text is UTF-8 (a line that is not is
-// read as Latin-1). `name` names the file in messages. The table is filled between
-// beginFill() and endFill().
+// and ends the reading). Line ends may be CR LF, LF or a CR alone; text is UTF-8 (a line that
+// is not is read as Latin-1). A comma separator becomes a semicolon for a file whose first line
+// holds one. `name` names the file in messages. The table is filled between beginFill() and
+// endFill().
 //
 // When the first row's date does not read in the locale's short date form, the other forms
 // of ChooseDateForm are tried and the one that reads it is used for every row (dateNote says

@@ -31,13 +31,14 @@ constexpr double kMsPerDay = 86'400'000.0;
 }
 
 // "h:m:s" or "h:m:s.f" with one or two digits each and one to three digits of milliseconds:
-// the times this program writes. Anything else goes to the general time reader.
+// the times this program writes (with a decimal comma before the milliseconds in semicolon-
+// separated files). Anything else goes to the general time reader.
 [[gnu::always_inline]] inline std::optional<int> readWrittenTime(QStringView text) {
     // "hh:mm:ss.mmm", as every line this program writes has it, without a branch per digit.
     if (text.size() == 12) {
         const char16_t* t = text.utf16();
         auto digit = [t](int i) { return unsigned(t[i]) - unsigned(u'0'); };
-        const bool shaped = t[2] == u':' && t[5] == u':' && t[8] == u'.';
+        const bool shaped = t[2] == u':' && t[5] == u':' && (t[8] == u'.' || t[8] == u',');
         if (shaped && digit(0) <= 9 && digit(1) <= 9 && digit(3) <= 9 && digit(4) <= 9 &&
             digit(6) <= 9 && digit(7) <= 9 && digit(9) <= 9 && digit(10) <= 9 && digit(11) <= 9) {
             const unsigned h = digit(0) * 10 + digit(1);
@@ -58,7 +59,8 @@ constexpr double kMsPerDay = 86'400'000.0;
             if (at == end && part == 3) {
                 break;
             }
-            if (at == end || *at++ != (part == 3 ? u'.' : u':')) {
+            const char16_t mark = at == end ? u'\0' : *at++;
+            if (part == 3 ? (mark != u'.' && mark != u',') : mark != u':') {
                 return std::nullopt;
             }
         }

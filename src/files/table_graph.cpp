@@ -49,8 +49,19 @@ std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QStrin
     return plan;
 }
 
+QString UnreadableRowsMessage(const UnreadableRows& rows) {
+    if (rows.count == 0) {
+        return {};
+    }
+    return QStringLiteral("%1 of %2 rows could not be read (the first at line %3): their date, "
+                          "time or level is not valid")
+        .arg(rows.count)
+        .arg(rows.rows)
+        .arg(rows.first);
+}
+
 bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
-                    const TableGraphProgress& progress) {
+                    const TableGraphProgress& progress, UnreadableRows* unreadable) {
     const int n = std::min(table.rows(), chart.points());
     const bool twoLevels = chart.subsets() >= 2 && table.hasSecondLevel();
     if (twoLevels) {
@@ -65,21 +76,38 @@ bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
     const bool readAgain = table.valuesLocale() != locale;
     TableDateTimeReader times(table.dateOrder());
     const TableLevelReader levels(locale);
+    const quint8 whole = ListTableModel::RowValues::Time | ListTableModel::RowValues::Level |
+                         (twoLevels ? ListTableModel::RowValues::SecondLevel : 0);
+    UnreadableRows bad;
+    bad.rows = n;
+    bool cancelled = false;
     // The slots of rows that do not read keep the values the set-up gave them: no point.
     for (int i = 0; i < n; ++i) {
         ListTableModel::RowValues v = table.rowValues(i);
         if (readAgain) {
             v = ListTableModel::ReadRowValues(table, i, times, levels);
         }
-        if (v.has(ListTableModel::RowValues::Time)) {
+        if ((v.readable & whole) == whole) [[likely]] {
             chart.setXDataII(0, i, v.x);
-            if (v.has(ListTableModel::RowValues::Level)) {
-                chart.setYData(0, i, v.level[0]);
-            }
+            chart.setYData(0, i, v.level[0]);
             if (twoLevels) {
                 chart.setXDataII(1, i, v.x);
-                if (v.has(ListTableModel::RowValues::SecondLevel)) {
-                    chart.setYData(1, i, v.level[1]);
+                chart.setYData(1, i, v.level[1]);
+            }
+        } else {
+            if (bad.count++ == 0) {
+                bad.first = i + 1;
+            }
+            if (v.has(ListTableModel::RowValues::Time)) {
+                chart.setXDataII(0, i, v.x);
+                if (v.has(ListTableModel::RowValues::Level)) {
+                    chart.setYData(0, i, v.level[0]);
+                }
+                if (twoLevels) {
+                    chart.setXDataII(1, i, v.x);
+                    if (v.has(ListTableModel::RowValues::SecondLevel)) {
+                        chart.setYData(1, i, v.level[1]);
+                    }
                 }
             }
         }
@@ -87,24 +115,29 @@ bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
             progress.rowDone(i + 1);
         }
         if (progress.cancelRequested != nullptr && *progress.cancelRequested) {
-            return false;
+            cancelled = true;
+            bad.rows = i + 1;
+            break;
         }
     }
-    return true;
+    if (unreadable != nullptr) {
+        *unreadable = bad;
+    }
+    return !cancelled;
 }
 
 bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QString& templatePath,
-                    QString* error) {
+                    QString* error, UnreadableRows* unreadable) {
     const std::optional<TableGraphPlan> plan = PlanTableGraph(table, error);
     if (!plan || !PrepareChart(chart, plan->setup, templatePath, error)) {
         return false;
     }
-    FillTableGraph(table, chart);
+    FillTableGraph(table, chart, {}, unreadable);
     return true;
 }
 
 bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart, QString* error,
-                     const GraphOfTextOptions& text) {
+                     UnreadableRows* unreadable, const GraphOfTextOptions& text) {
     switch (kind) {
     case GraphFileKind::GraphFile:
         return ReadChartFile(path, chart, error);
@@ -136,7 +169,7 @@ bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart,
         }
         return false;
     }
-    return GraphListTable(table, chart, QString(), error);
+    return GraphListTable(table, chart, QString(), error, unreadable);
 }
 
 } // namespace kor57

@@ -37,22 +37,35 @@ struct TableGraphProgress {
     const bool* cancelRequested = nullptr;
 };
 
+// The rows of a table that could not be read whole: their date and time, their level or (for
+// a graph of two levels) their second level is not valid.
+struct UnreadableRows {
+    qint64 count = 0;
+    qint64 first = 0; // the first such row, counted from 1: the line of the file it came from
+    qint64 rows = 0;  // the rows looked at
+};
+// "2 of 5 rows could not be read (the first at line 3): their date, time or level is not
+// valid". Empty when every row was read.
+QString UnreadableRowsMessage(const UnreadableRows& rows);
+
 // Writes the points of the rows into a chart set up by the plan (2 subsets for a second level
 // column, labelled "SPL" and "Leq", drawn black and red). A row whose date and time cannot be
 // read keeps its slot empty; a level that cannot be read leaves the point without a level.
-// Returns false when cancelled: the rows before stay in the chart.
+// Such rows are counted in *unreadable. Returns false when cancelled: the rows before stay in
+// the chart.
 bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
-                    const TableGraphProgress& progress = {});
+                    const TableGraphProgress& progress = {}, UnreadableRows* unreadable = nullptr);
 
 // The whole graphing without a window: plan, chart set-up (with the chart template at
 // templatePath when it exists), points. False with the text to show in *error.
 bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QString& templatePath,
-                    QString* error = nullptr);
+                    QString* error = nullptr, UnreadableRows* unreadable = nullptr);
 
 // The graph a file holds, by its kind: a graph file (.ghf) read whole, or a text file (.txt,
 // .csv) read as a list and graphed with the default look (no chart template), so that scripts
 // get the same result everywhere. False with the message for the user in *error; a list that
-// could not be read to its end is refused, so a cut file is not taken for a whole one.
+// could not be read to its end is refused, so a cut file is not taken for a whole one. The rows
+// of a text file that could not be read are counted in *unreadable.
 //
 // A text file's dates are read as ReadListText reads them (in another form than the locale's
 // when the first date says so); a first row whose date and time do not read ends the reading
@@ -64,6 +77,7 @@ struct GraphOfTextOptions {
     ListReadOutcome* outcome = nullptr; // receives how the reading of the list ended
 };
 bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart,
-                     QString* error = nullptr, const GraphOfTextOptions& text = {});
+                     QString* error = nullptr, UnreadableRows* unreadable = nullptr,
+                     const GraphOfTextOptions& text = {});
 
 } // namespace kor57

@@ -1,5 +1,7 @@
 #include "leq/leq_log.h"
 
+#include "platform/regular_file.h"
+#include "platform/replacing_file.h"
 #include "platform/text_formats.h"
 
 #include <QDir>
@@ -9,9 +11,12 @@ namespace kor57 {
 
 bool LeqLog::open(const QString& path) {
     close();
+    failed_ = false;
+    error_.clear();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    file_.setFileName(path);
-    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // Never through a symbolic link planted in the program's temp/ folder, and never into a
+    // FIFO or a device, where the opening alone could block.
+    return OpenRegularFileForWriting(file_, path, &error_);
 }
 
 void LeqLog::close() {
@@ -20,9 +25,9 @@ void LeqLog::close() {
     }
 }
 
-void LeqLog::write(const QString& timeText, float level) {
+bool LeqLog::write(const QString& timeText, float level) {
     if (!file_.isOpen()) {
-        return;
+        return false;
     }
     QString line = timeText;
     line += u'\t';
@@ -30,8 +35,13 @@ void LeqLog::write(const QString& timeText, float level) {
     line += QStringLiteral("\r\n");
     // Each line reaches the disk at once, so the log is readable while the run goes on and
     // survives a run that never ends properly.
-    file_.write(line.toUtf8());
-    file_.flush();
+    const QByteArray bytes = line.toUtf8();
+    if (!WriteFully(file_, bytes, &error_) || !FlushFully(file_, &error_)) {
+        failed_ = true;
+        file_.close();
+        return false;
+    }
+    return true;
 }
 
 } // namespace kor57

@@ -12,14 +12,24 @@ namespace kor57 {
 class LeqLog {
 public:
     // Closes a log that is open, then creates the file afresh (replacing an existing one, and
-    // making its folder when missing). False when it cannot be created.
+    // making its folder when missing). False when it cannot be created, or when the name is a
+    // symbolic link or anything but a regular file.
     bool open(const QString& path);
     void close();
     bool isOpen() const { return file_.isOpen(); }
-    void write(const QString& timeText, float level);
+    // Appends the reading's line. False when the line could not be written: then the log is
+    // closed (what reached it stays), failed() is true and errorString() says why.
+    bool write(const QString& timeText, float level);
+    // A line could not be written since the log was opened.
+    bool failed() const { return failed_; }
+    // The system's reason ("No space left on device").
+    QString errorString() const { return error_; }
+    QString path() const { return file_.fileName(); }
 
 private:
     QFile file_;
+    bool failed_ = false;
+    QString error_;
 };
 
 } // namespace kor57

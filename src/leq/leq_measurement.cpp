@@ -7,6 +7,7 @@
 #include "platform/text_formats.h"
 
 #include <QDate>
+#include <QDir>
 #include <QTime>
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,12 @@ DateTime toWholeSecond(DateTime value) {
 }
 
 } // namespace
+
+QString LeqLogFailedMessage(const QString& path, const QString& reason) {
+    return QStringLiteral("The LEQ measurement goes on, but its reading log %1 cannot be written "
+                          "(%2).")
+        .arg(QDir::toNativeSeparators(path), reason);
+}
 
 LeqMeasurement::LeqMeasurement(Clock& clock, LeqTableModel& table) : clock_(clock), table_(table) {}
 
@@ -102,7 +109,9 @@ LeqTick LeqMeasurement::tick(MeterDevice& device, LinkState& link) {
     const quint8 code = reply[LiveReply::Second];
     const int raw = readBigEndian16(reply.view(), LiveReply::Level);
     const float level = static_cast<float>(raw * 0.1);
-    log_.write(timeText, level);
+    if (log_.isOpen() && !log_.write(timeText, level)) {
+        result.logError = LeqLogFailedMessage(log_.path(), log_.errorString());
+    }
 
     if (!run_.started) {
         // The first good reading only opens the first second.

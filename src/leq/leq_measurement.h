@@ -70,7 +70,13 @@ struct LeqTick {
     // The run is over: its time is up, or (failed) the reads failed too often.
     bool ended = false;
     bool failed = false;
+    // The reading log could not be written just now (LeqLogFailedMessage): the run goes on
+    // without it.
+    QString logError;
 };
+
+// Shown when the reading log of a running measurement can no longer be written.
+QString LeqLogFailedMessage(const QString& path, const QString& reason);
 
 // The timed LEQ measurement on the live signal. The readings that fall into one second of the
 // meter's own clock are averaged in dB; each completed second becomes a row of the table with
@@ -95,6 +101,10 @@ public:
     bool active() const { return active_; }
     const LeqRun& run() const { return run_; }
     bool logOpen() const { return log_.isOpen(); }
+    // A line of the reading log could not be written in this run.
+    bool logFailed() const { return log_.failed(); }
+    // Why the reading log could not be made or written.
+    QString logErrorString() const { return log_.errorString(); }
     // The texts of the window's fields after the last completed second.
     QString timeLeftText() const { return timeLeft_; }
     QString leqText() const { return leq_; }

@@ -53,6 +53,9 @@ void LeqRunner::LEQTimerTimer() {
         stop();
         throw;
     }
+    if (!tick.logError.isEmpty()) {
+        Q_EMIT logFailed(tick.logError);
+    }
     if (tick.secondCompleted) {
         Q_EMIT secondCompleted();
     }

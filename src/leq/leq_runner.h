@@ -41,6 +41,8 @@ Q_SIGNALS:
     void secondCompleted();
     // The run ended; failed after too many failed reads (the message is LeqFailMessage).
     void runEnded(bool failed);
+    // The reading log could not be written: the message to show; the run goes on without it.
+    void logFailed(const QString& message);
 
 private:
     MeterSession& session_;

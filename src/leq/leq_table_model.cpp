@@ -1,9 +1,9 @@
 #include "leq/leq_table_model.h"
 
+#include "platform/replacing_file.h"
 #include "platform/text_formats.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 namespace kor57 {
 
@@ -87,13 +87,13 @@ QString LeqExportLine(const LeqTableModel& table, int row, QChar separator) {
 }
 
 QString WriteLeqTable(const QString& path, const LeqTableModel& table) {
-    QSaveFile file(path);
+    ReplacingFile file(path);
     QString text;
     for (int row = 0; row < table.rowCount(); ++row) {
         text += LeqExportLine(table, row);
         text += QStringLiteral("\r\n");
     }
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+    if (!file.open() || !file.write(text.toUtf8()) || !file.commit()) {
         return QStringLiteral("Cannot write %1: %2")
             .arg(QDir::toNativeSeparators(path), file.errorString());
     }

@@ -1,5 +1,8 @@
 #include "link/meter_traffic.h"
 
+#include "platform/regular_file.h"
+#include "platform/replacing_file.h"
+
 #include <QDir>
 #include <QList>
 #include <algorithm>
@@ -289,11 +292,17 @@ RecordingMeterDevice::create(std::unique_ptr<MeterDevice> meter, const QString& 
                              Clock& clock, QString* error) {
     std::unique_ptr<RecordingMeterDevice> device(new RecordingMeterDevice(std::move(meter), clock));
     device->file_.setFileName(logPath);
-    if (!device->file_.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        device->file_.write(QByteArray(Heading) + '\n') < 0 || !device->file_.flush()) {
+    QString reason;
+    if (!device->file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        reason = device->file_.errorString();
+    } else if (!WriteFully(device->file_, QByteArray(Heading) + '\n', &reason) ||
+               !FlushFully(device->file_, &reason)) {
+        device->file_.close();
+    }
+    if (!reason.isEmpty()) {
         if (error != nullptr) {
             *error = QStringLiteral("The traffic log %1 could not be written: %2")
-                         .arg(QDir::toNativeSeparators(logPath), device->file_.errorString());
+                         .arg(QDir::toNativeSeparators(logPath), reason);
         }
         return nullptr;
     }
@@ -302,9 +311,18 @@ RecordingMeterDevice::create(std::unique_ptr<MeterDevice> meter, const QString& 
 
 int RecordingMeterDevice::log(TrafficRecord record) {
     record.ms = std::max<qint64>(0, clock_.tickMs() - startMs_);
-    // A log that can no longer be written must not change what the meter does.
-    file_.write(TrafficLine(record) + '\n');
-    file_.flush();
+    // A log that can no longer be written must not change what the meter does; its failure is
+    // kept for the end of the run.
+    if (logError_.isEmpty()) {
+        const QByteArray line = TrafficLine(record) + '\n';
+        QString reason;
+        if (!WriteFully(file_, line, &reason) || !FlushFully(file_, &reason)) {
+            logError_ = QStringLiteral("The traffic log %1 could not be written: %2")
+                            .arg(QDir::toNativeSeparators(file_.fileName()), reason);
+            file_.close();
+            qWarning("%s", qPrintable(logError_));
+        }
+    }
     return record.status;
 }
 
@@ -377,15 +395,17 @@ ReplayMeterDevice::ReplayMeterDevice(std::vector<TrafficRecord> records)
 
 std::unique_ptr<ReplayMeterDevice> ReplayMeterDevice::fromFile(const QString& path,
                                                                QString* error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A device such as /dev/zero has no size to check and never ends, and a FIFO would block
+    // the opening: only regular files are logs, and that is checked before anything waits.
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, path, &reason)) {
         if (error != nullptr) {
             *error = QStringLiteral("The traffic log %1 could not be read: %2")
-                         .arg(QDir::toNativeSeparators(path), file.errorString());
+                         .arg(QDir::toNativeSeparators(path), reason);
         }
         return nullptr;
     }
-    // A device such as /dev/zero has no size to check and never ends: only files are logs.
     if (file.isSequential()) {
         if (error != nullptr) {
             *error = QStringLiteral("The traffic log %1 is not a regular file.")

@@ -77,6 +77,9 @@ public:
     int writeData(std::span<const quint8> block) override;
 
     MeterDevice& meter() { return *meter_; }
+    // Empty while every call reached the log; otherwise the message of the first line that could
+    // not be written (the calls after it are not logged, and the meter is not disturbed).
+    QString logError() const { return logError_; }
 
 private:
     RecordingMeterDevice(std::unique_ptr<MeterDevice> meter, Clock& clock);
@@ -86,6 +89,7 @@ private:
     Clock& clock_;
     qint64 startMs_;
     QFile file_;
+    QString logError_;
 };
 
 // Plays a log back: each call is answered with the result (and the bytes) the log gives for

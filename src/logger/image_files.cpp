@@ -2,13 +2,14 @@
 
 #include "files/save_graph.h"
 #include "link/memory_image_layout.h"
+#include "platform/regular_file.h"
+#include "platform/replacing_file.h"
 #include "platform/user_dialogs.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cstring>
 
 namespace kor57 {
@@ -25,26 +26,14 @@ QByteArray digestOf(const QByteArray& bytes) {
 
 // Writes the bytes through a temporary file beside the target; empty text or the reason.
 QString writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return WriteWholeFile(path, bytes);
 }
 
 // Reads a whole file of at most maxSize bytes; false with the reason.
-bool readWhole(const QString& path, qint64 maxSize, QByteArray& bytes, QString& reason) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
+bool readWhole(const QString& path, qint64 maxSize, QByteArray& bytes, QString& reason,
+               SymbolicLinks links = SymbolicLinks::Follow) {
+    QFile file;
+    if (!OpenRegularFileForReading(file, path, &reason, links)) {
         return false;
     }
     if (file.size() > maxSize) {
@@ -91,6 +80,11 @@ QString WriteTempImage(const ProgramPaths& paths, const MemoryImage& image,
     }
     const QString path = TempImageFile(paths);
     const QByteArray bytes = ImageFileBytes(image);
+    // The file is replaced by renaming a new one over it, which would write through a link
+    // planted in its place: only the link goes.
+    if (QFileInfo(path).isSymLink()) {
+        QFile::remove(path);
+    }
     if (const QString reason = writeWhole(path, bytes); !reason.isEmpty()) {
         return QStringLiteral("The temporary image file %1 could not be written (%2), so the "
                               "data sets cannot be saved to a collection file.")
@@ -174,7 +168,7 @@ QString SaveCollectionFile(const QString& path, const ProgramPaths& paths,
     }
     QByteArray bytes;
     QString reason;
-    if (!readWhole(tempPath, image::MaxImageFileSize, bytes, reason)) {
+    if (!readWhole(tempPath, image::MaxImageFileSize, bytes, reason, SymbolicLinks::Refuse)) {
         return QStringLiteral("The data sets were not saved: the temporary image file %1 could "
                               "not be read: %2.")
             .arg(native(tempPath), reason);

@@ -1,5 +1,7 @@
 #include "platform/durable_file.h"
 
+#include "platform/replacing_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <condition_variable>
@@ -70,14 +72,7 @@ public:
         return true;
     }
 
-    bool append(QByteArrayView bytes) override {
-        const qint64 written = file_.write(bytes.data(), bytes.size());
-        if (written != bytes.size()) {
-            error_ = file_.errorString();
-            return false;
-        }
-        return true;
-    }
+    bool append(QByteArrayView bytes) override { return WriteFully(file_, bytes, &error_); }
 
     bool sync() override {
         if (!syncDescriptor(fd_)) {

@@ -1,9 +1,14 @@
 #include "platform/settings_store.h"
 
+#include "platform/replacing_file.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
@@ -60,14 +65,66 @@ std::optional<QByteArray> FileSettingsStore::readBinary(const QString& name) con
     return value.toByteArray();
 }
 
+// QSettings writes its file through a temporary file that it renames over the old one, but does
+// not notice when the last bytes never reached a full disk: the old settings would give way to
+// an empty file. So the new settings are made in a scratch file beside the old one, read back
+// from a copy of their bytes (QSettings keeps what it wrote in memory), and put in place only
+// when every value is there.
 bool FileSettingsStore::writeBinary(const QString& name, const QByteArray& bytes) {
-    if (!QDir().mkpath(QFileInfo(filePath_).absolutePath())) {
+    const QFileInfo target(filePath_);
+    if (!QDir().mkpath(target.absolutePath())) {
         return false;
     }
-    QSettings settings(filePath_, QSettings::IniFormat);
-    settings.setValue(name, bytes);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    QMap<QString, QVariant> expected;
+    if (target.exists()) {
+        const QSettings current(filePath_, QSettings::IniFormat);
+        if (current.status() != QSettings::NoError) {
+            return false;
+        }
+        for (const QString& key : current.allKeys()) {
+            expected.insert(key, current.value(key));
+        }
+    }
+    expected.insert(name, bytes);
+
+    const QString pattern = target.absoluteFilePath() + QStringLiteral(".XXXXXX");
+    QTemporaryFile made(pattern);
+    QTemporaryFile copy(pattern);
+    if (!made.open() || !copy.open()) {
+        return false;
+    }
+    made.close();
+    {
+        QSettings next(made.fileName(), QSettings::IniFormat);
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            next.setValue(it.key(), it.value());
+        }
+        next.sync();
+        if (next.status() != QSettings::NoError) {
+            return false;
+        }
+    }
+    QFile madeFile(made.fileName());
+    if (!madeFile.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray content = madeFile.readAll();
+    if (copy.write(content) != content.size() || !copy.flush()) {
+        return false;
+    }
+    copy.close();
+    {
+        const QSettings written(copy.fileName(), QSettings::IniFormat);
+        if (written.status() != QSettings::NoError || written.allKeys().size() != expected.size()) {
+            return false;
+        }
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            if (written.value(it.key()) != it.value()) {
+                return false;
+            }
+        }
+    }
+    return WriteWholeFile(filePath_, content).isEmpty();
 }
 
 } // namespace kor57

@@ -17,6 +17,11 @@ public:
 
     // An information or error message with an OK button.
     virtual void message(const QString& text) = 0;
+    // A message with an OK button that does not hold the program up: the caller goes on at
+    // once, and the timers keep running while it is shown (a recording or a measurement that
+    // reports a failure must not pause until someone clicks OK). Doubles that never wait may
+    // keep this default.
+    virtual void notify(const QString& text) { message(text); }
     // A confirmation question; Cancel (or closing the box) answers Cancel.
     virtual DialogAnswer ask(const QString& text, DialogButtons buttons) = 0;
     // A save dialog that asks before replacing a file. Returns the chosen path, or an empty

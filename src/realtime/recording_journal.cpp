@@ -1,6 +1,7 @@
 #include "realtime/recording_journal.h"
 
 #include "platform/date_time.h"
+#include "platform/regular_file.h"
 #include "realtime/real_time_recorder.h"
 
 #include <QDir>
@@ -103,6 +104,11 @@ QString journalStem(DateTime start) {
                           : QStringLiteral("undated");
 }
 
+// QLockFile reads a lock file that exists: a FIFO in its place would block it for good.
+bool lockFileUsable(const QString& journalPath) {
+    return NotARegularFileReason(journalPath + QStringLiteral(".lock")).isEmpty();
+}
+
 std::unique_ptr<QLockFile> lockFor(const QString& journalPath) {
     auto lock = std::make_unique<QLockFile>(journalPath + QStringLiteral(".lock"));
     // The lock is held for as long as the recording or its recovered graph lasts, possibly
@@ -188,9 +194,12 @@ RecordingJournalContents ParseRecordingJournal(QByteArrayView bytes) {
 }
 
 RecordingJournalContents ReadRecordingJournal(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return unreadable(file.errorString());
+    // A journal is the program's own file in temp/: never read through a link planted there,
+    // nor from a FIFO, which would block.
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, path, &reason, SymbolicLinks::Refuse)) {
+        return unreadable(reason);
     }
     // However large the file has grown, no more than a header and the most samples are read.
     const qint64 limit = JournalLargestHeader + JournalMostSamples * JournalRecordSize;
@@ -227,7 +236,7 @@ bool RecordingJournal::create(const QString& folder, const RecordingJournalHeade
         const QString path = stem +
                              (attempt == 1 ? QString() : QStringLiteral("-%1").arg(attempt)) +
                              JournalFileSuffix;
-        if (QFile::exists(path)) {
+        if (QFile::exists(path) || !lockFileUsable(path)) {
             continue;
         }
         // The lock comes first, so that another program never sees this journal unlocked.
@@ -348,6 +357,9 @@ std::vector<LeftJournal> FindLeftJournals(const QString& folder) {
         dir.entryList({JournalFilePrefix + '*' + JournalFileSuffix}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
+        if (!lockFileUsable(path)) {
+            continue;
+        }
         std::unique_ptr<QLockFile> lock = lockFor(path);
         // A journal whose program still runs (another KOR57 on the same folder) is its own.
         if (lock->tryLock(0)) {

@@ -45,6 +45,11 @@ std::unique_ptr<MeterDevice> openMeterDevice(DeviceChoice choice, const QString&
     return openMeterDevice(request, clock, error);
 }
 
+QString TrafficLogError(const MeterDevice& device) {
+    const auto* recorder = dynamic_cast<const RecordingMeterDevice*>(&device);
+    return recorder != nullptr ? recorder->logError() : QString();
+}
+
 bool parseDeviceValue(const QString& value, DeviceRequest& request) {
     if (value == QLatin1String("hid")) {
         request.choice = DeviceChoice::Hid;

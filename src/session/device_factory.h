@@ -31,6 +31,10 @@ std::unique_ptr<MeterDevice> openMeterDevice(const DeviceRequest& request, Clock
 std::unique_ptr<MeterDevice> openMeterDevice(DeviceChoice choice, const QString& simulatorOptions,
                                              Clock& clock, QString* error);
 
+// Empty unless device records its traffic and a line of its log could not be written; then the
+// message saying so.
+QString TrafficLogError(const MeterDevice& device);
+
 // Reads the value of "--device": "hid" or "replay:FILE". False when it is neither.
 bool parseDeviceValue(const QString& value, DeviceRequest& request);
 

@@ -15,6 +15,7 @@
 #include "link/memory_image_layout.h"
 #include "logger/image_files.h"
 #include "logger/logger_images.h"
+#include "support/fifo.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -355,6 +356,56 @@ TEST_F(CliBadInput, MeterCommands) {
         // A device that never ends is refused before anything is read from it.
         check({{runDownload, 2, "is not a regular file", {kept, replay + "/dev/zero"}}});
     }
+}
+
+// A graph file of `size` bytes (sparse: no disk used) that starts with the bytes given.
+void sparseFile(const QString& path, const QByteArray& start, qint64 size) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(start), start.size());
+    ASSERT_TRUE(file.resize(size));
+}
+
+// Files that claim gigabytes, FIFOs, rows that cannot be read, an output that is the input.
+TEST_F(CliBadInput, FilesThatMustBeRefusedBeforeTheyAreRead) {
+    // 4 GiB that hold nothing but a length field saying so; a head claiming 2^27 points with
+    // nothing valid after them. Both are refused from their first bytes.
+    sparseFile(f("sparse4G.ghf"), graphFileClaiming(0xFFFFFFFF, 0, 0, 0).left(4),
+               qint64(0xFFFFFFFF) + 4);
+    QByteArray points = graphFileClaiming(0xFFFFFFFF, 1, 1u << 27, 24);
+    sparseFile(f("sparse128M.ghf"), points, qint64(0xFFFFFFFF) + 4);
+    const kor57::test::Fifo fifos[] = {
+        kor57::test::Fifo(f("fifo.ghf")), kor57::test::Fifo(f("fifo.REC")),
+        kor57::test::Fifo(f("fifo.txt")), kor57::test::Fifo(f("fifo.log"))};
+    for (const kor57::test::Fifo& fifo : fifos) {
+        ASSERT_TRUE(fifo.made());
+    }
+    writeFile(f("bad.txt"), "3/5/2024\t10:15:40.125\t65.3\r\n"
+                            "3/5/2024\t10:15:41.125\t65.4\r\n"
+                            "2/31/2024\t10:15:42.125\t65.5\r\n"
+                            "3/5/2024\t10:61:43.125\t65.6\r\n"
+                            "3/5/2024\t10:15:44.125\t65.7\r\n");
+    ASSERT_TRUE(QFile::link(f("list.txt"), f("link.txt")));
+    check({
+        {runLeq, 1, "its tag is wrong", {f("sparse4G.ghf")}},
+        {runLeq, 1, "0 cursor lines", {f("sparse128M.ghf")}},
+        {runConvert, 1, "its tag is wrong", {f("sparse4G.ghf"), f("kept.txt")}},
+        {runLeq, 1, "is not a regular file", {f("fifo.ghf")}},
+        {runSets, 1, "is not a regular file", {f("fifo.REC")}},
+        {runConvert, 1, "is not a regular file", {f("fifo.txt"), f("kept.ghf")}},
+        {runConvert, 1, "is not a regular file", {f("fifo.ghf"), f("kept.txt")}},
+        {runDownload,
+         2,
+         "is not a regular file",
+         {f("kept.REC"), "--device=replay:" + f("fifo.log")}},
+        {runConvert,
+         1,
+         "2 of 5 rows could not be read (the first at line 3)",
+         {f("bad.txt"), f("kept.ghf")}},
+        {runConvert, 1, "are the same file", {f("bad.txt"), f("bad.txt")}},
+        {runConvert, 1, "are the same file", {f("list.txt"), f("link.txt")}},
+        {runConvert, 2, "unknown option \"--skip\"", {f("bad.txt"), f("out.ghf"), "--skip"}},
+    });
 }
 
 // Files this user may not read: only where the permissions hold (the superuser reads them all).

@@ -150,5 +150,36 @@ TEST_F(ConvertCommandTest, DatesOfAnotherLocaleAreReadInTheFormOfTheFirstDate) {
     }
 }
 
+TEST_F(ConvertCommandTest, RowsThatCannotBeReadFailTheConversionUnlessTheyAreSkipped) {
+    // Lines 3 and 4 hold no valid time; without them nothing after them may be lost either.
+    const QByteArray good1 = "3/5/2024\t10:15:40.125\t65.3\r\n";
+    const QByteArray good2 = "3/5/2024\t10:15:41.125\t65.4\r\n";
+    const QByteArray good5 = "3/5/2024\t10:15:44.125\t65.7\r\n";
+    write("bad.txt", good1 + good2 + "3/5/2024\t25:00:00.000\t65.5\r\n" +
+                         "3/5/2024\t10:15:43.1250\t65.6\r\n" + good5);
+    EXPECT_EQ(convert("bad.txt", "bad.ghf"), 1);
+    EXPECT_TRUE(readAll(err).contains("\"" + file("bad.txt") +
+                                      "\": 2 of 5 rows could not be read (the first at line 3)"))
+        << readAll(err).toStdString();
+    EXPECT_FALSE(QFile::exists(file("bad.ghf")));
+
+    std::fclose(err);
+    err = std::tmpfile();
+    EXPECT_EQ(runConvert({"--skip-bad-rows", file("bad.txt"), file("bad.ghf")}, stdout, err), 0);
+    EXPECT_TRUE(readAll(err).contains("2 of 5 rows could not be read (the first at line 3)"));
+    EXPECT_TRUE(readAll(err).contains("they were left out"));
+    ASSERT_EQ(convert("bad.ghf", "back.txt"), 0);
+    EXPECT_EQ(readFile(file("back.txt")), good1 + good2 + good5);
+}
+
+TEST_F(ConvertCommandTest, TheOutputMayNotBeTheInput) {
+    write("in.txt", kTwoLevels);
+    ASSERT_TRUE(QFile::link(file("in.txt"), file("link.txt")));
+    EXPECT_EQ(convert("in.txt", "in.txt"), 1);
+    EXPECT_EQ(convert("in.txt", "link.txt"), 1);
+    EXPECT_TRUE(readAll(err).contains("are the same file")) << readAll(err).toStdString();
+    EXPECT_EQ(readFile(file("in.txt")), kTwoLevels);
+}
+
 } // namespace
 } // namespace kor57::cli

@@ -140,23 +140,6 @@ TEST_F(LeqCommandsTest, TheWrittenCurveIsTheCurveChartLineForLine) {
     EXPECT_EQ(readAll(streams.out), expected);
 }
 
-// Output that cannot be written is a failure, not a curve.
-TEST_F(LeqCommandsTest, ACurveThatCannotBeWrittenFails) {
-    ChartModel chart;
-    ChartSetupArguments setup;
-    setup.points = 2;
-    ApplyChartSetup(chart, setup);
-    chart.setXDataII(0, 0, 45366.5);
-    chart.setYData(0, 0, 60.0f);
-    ASSERT_TRUE(WriteChartFile(file("g.ghf"), chart));
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(printLeqCurve(file("g.ghf"), std::nullopt, clock, full, streams.err), 1);
-    std::fclose(full);
-    EXPECT_TRUE(readAll(streams.err).startsWith("kor57-cli leq: "))
-        << readAll(streams.err).toStdString();
-}
-
 TEST_F(LeqCommandsTest, FilesThatGiveNoCurveAreReported) {
     QFile damaged(file("damaged.ghf"));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));

@@ -1,13 +1,17 @@
 #include "chart/full_chart_model.h"
 #include "files/graph_file.h"
 #include "graph/graph_statistics.h"
+#include "support/fifo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace kor57 {
 namespace {
@@ -113,6 +117,80 @@ TEST_F(GraphFile, DamagedOrMissingFilesLoadNothing) {
     EXPECT_FALSE(ReadChartFile(path("missing.ghf"), chart, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open file"))) << error.toStdString();
     EXPECT_EQ(chart, target());
+}
+
+// A file may claim gigabytes without holding them (a sparse file costs no disk). The reader
+// must refuse it from its first bytes: here it may not even allocate what the file claims.
+TEST_F(GraphFile, AFileClaimingGigabytesIsRefusedBeforeItIsRead) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit allows";
+#else
+    QByteArray good;
+    ASSERT_TRUE(WriteChartFile(path("good.ghf"), test::fullChartModel()));
+    good = readBytes(path("good.ghf"));
+    const auto claiming = [](quint32 subsets, quint32 points) {
+        QByteArray head(28, '\0');
+        qToLittleEndian<quint32>(0xFFFFFFFFu, head.data());
+        head.replace(4, 4, "K57C");
+        head[8] = 1;
+        qToLittleEndian<quint32>(subsets, head.data() + 12);
+        qToLittleEndian<quint32>(points, head.data() + 16);
+        return head;
+    };
+    QByteArray goodHeadOnly = good.left(4 + 24);
+    qToLittleEndian<quint32>(0xFFFFFFFFu, goodHeadOnly.data());
+    struct Case {
+        const char* name;
+        QByteArray start; // then zeros up to 4 GiB
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a length field and nothing else", QByteArray("\xFF\xFF\xFF\xFF", 4), "its tag is wrong"},
+        {"2^27 points and nothing after them", claiming(1, 1u << 27), "0 cursor lines"},
+        {"a real graph's head", goodHeadOnly, "0 cursor lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path("huge.ghf"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(c.start), c.start.size());
+            ASSERT_TRUE(file.resize(qint64(0xFFFFFFFFu) + 4));
+        }
+        // In a child process limited to 1 GiB of memory: reading the file whole would end it.
+        const auto readLimited = [this] {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = rlim_t(1) << 30;
+            setrlimit(RLIMIT_AS, &limit);
+            ChartModel chart = target();
+            QString error;
+            const bool read = ReadChartFile(path("huge.ghf"), chart, &error);
+            std::fputs(qPrintable(error), stderr);
+            std::exit(!read && chart == target() ? 7 : 1);
+        };
+        EXPECT_EXIT(readLimited(), ::testing::ExitedWithCode(7), c.expected);
+    }
+#endif
+}
+
+TEST_F(GraphFile, AFifoOrAFolderIsRefusedWithoutWaiting) {
+    const test::Fifo fifo(path("fifo.ghf"));
+    ASSERT_TRUE(fifo.made());
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.ghf"));
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {{"fifo.ghf", "it is not a regular file"}, {"folder.ghf", "it is a folder"}};
+    for (const auto& c : cases) {
+        ChartModel chart = target();
+        QString error;
+        EXPECT_FALSE(ReadChartFile(path(c.name), chart, &error)) << c.name;
+        EXPECT_TRUE(error.startsWith("Cannot open file") &&
+                    error.contains(c.expected, Qt::CaseInsensitive))
+            << error.toStdString();
+        QByteArray block;
+        EXPECT_FALSE(ReadChartFileBlock(path(c.name), block, &error)) << c.name;
+    }
 }
 
 TEST_F(GraphFile, BytesAfterTheBlockAreIgnored) {

@@ -95,11 +95,13 @@ TEST_F(GraphTextFileTest, FollowsACommaLocaleInDateAndLevels) {
         GraphTextOutcome::Complete);
     EXPECT_EQ(readAll(path("g.txt")), QByteArray("15.03.2009\t09:05:07.250\t60,0\t50,0\r\n"
                                                  "15.03.2009\t09:05:08.250\t60,1\t50,1\r\n"));
-    // A name typed with .csv is still written comma-separated, comma levels and all.
+    // A .csv file separates its fields with semicolons there: the levels' decimal commas
+    // would split them ("60,0,50,0" reads back as four fields). Spreadsheets there read the
+    // time only with a decimal comma before its milliseconds.
     ASSERT_EQ(
         WriteGraphText(path("g.csv"), graph.points(), {1, 1}, GraphTextSeparator::Comma).outcome,
         GraphTextOutcome::Complete);
-    EXPECT_EQ(readAll(path("g.csv")), QByteArray("15.03.2009, 09:05:07.250, 60,0,50,0\r\n"));
+    EXPECT_EQ(readAll(path("g.csv")), QByteArray("15.03.2009;09:05:07,250;60,0;50,0\r\n"));
 }
 
 TEST(GraphTextLine, WritesMillisecondsAsThreeDigitsAndKeepsDateAndTimeTogether) {
@@ -267,14 +269,19 @@ INSTANTIATE_TEST_SUITE_P(Locales, LevelTextPaths,
                                            QLocale(QLocale::German, QLocale::Germany)),
                          [](const auto& info) { return info.param.name().toStdString(); });
 
-TEST_F(GraphTextFileTest, StopsBeforeTheFirstPointWhoseTimeIsExactlyZero) {
+TEST_F(GraphTextFileTest, LeavesOutOnlyThePointsWithoutATime) {
+    // A point whose X is exactly 0 has no time (a slot never filled, a row that could not be
+    // read); the points after it are written all the same.
     Graph graph(5);
-    graph.x[3] = 0.0;
+    graph.x[1] = 0.0;
+    graph.x[4] = 0.0;
     const GraphTextResult result =
         WriteGraphText(path("g.txt"), graph.points(), {1, 5}, GraphTextSeparator::Tab);
     EXPECT_EQ(result.outcome, GraphTextOutcome::Complete);
     EXPECT_EQ(result.linesWritten, 3);
-    EXPECT_EQ(readAll(path("g.txt")).count("\r\n"), 3);
+    EXPECT_EQ(readAll(path("g.txt")), QByteArray("3/15/2009\t09:05:07.250\t60.0\r\n"
+                                                 "3/15/2009\t09:05:09.250\t60.2\r\n"
+                                                 "3/15/2009\t09:05:10.250\t60.3\r\n"));
 }
 
 TEST(GraphTextRangeTest, ReadsClampsAndSwapsTheBounds) {

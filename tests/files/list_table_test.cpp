@@ -130,6 +130,14 @@ TEST(ListTableReading, ReadsLineByLineUntilTheFileOrTheUsableLinesEnd) {
          "a\tb\r\n" + longLine + "\r\nc\td\r\n", 2, ListReadOutcome::LineTooLong, 2},
         {"a line longer than any read", "a\tb\r\n" + QByteArray(100000, '\t'), 2,
          ListReadOutcome::LineTooLong, 2},
+        {"CR line ends (old Mac files)", "a\tb\rc\td\re\tf\r", 3, ListReadOutcome::Complete, 0},
+        {"CR line ends and no last line end", "a\tb\rc\td", 2, ListReadOutcome::Complete, 0},
+        {"a lone CR inside CR LF lines", "a\tb\r\nc\td\re\tf\r\n", 3, ListReadOutcome::Complete, 0},
+        {"CR, LF and CR LF mixed", "a\tb\nc\td\r\ne\tf\rg\th\n", 4, ListReadOutcome::Complete, 0},
+        {"doubled CRs before LF end one line", "a\tb\r\r\nc\td\r\r\n", 2, ListReadOutcome::Complete,
+         0},
+        {"CR line ends with a long line", "a\tb\r" + longLine + "\rc\td\r", 2,
+         ListReadOutcome::LineTooLong, 2},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +146,22 @@ TEST(ListTableReading, ReadsLineByLineUntilTheFileOrTheUsableLinesEnd) {
         EXPECT_EQ(result.outcome, c.outcome);
         EXPECT_EQ(result.stoppedAtLine, c.stoppedAtLine);
         EXPECT_EQ(result.message.isEmpty(), c.outcome == ListReadOutcome::Complete);
+    }
+}
+
+TEST(ListTableReading, EveryLineEndSeparatesTheRowsCells) {
+    const auto row = [](const char* a, const char* b) { return Cells{a, b, "", "", "", ""}; };
+    EXPECT_EQ(readRows("a\tb\rc\td\r\ne\tf\nx\ty", u'\t'),
+              (std::vector<Cells>{row("a", "b"), row("c", "d"), row("e", "f"), row("x", "y")}));
+    // Lines that span the reader's pieces of the file.
+    QByteArray many;
+    for (int i = 0; i < 20000; ++i) {
+        many += QByteArray::number(i) + (i % 3 == 0 ? "\tv\r" : i % 3 == 1 ? "\tv\n" : "\tv\r\n");
+    }
+    const std::vector<Cells> rows = readRows(many, u'\t');
+    ASSERT_EQ(rows.size(), 20000u);
+    for (int i = 0; i < 20000; ++i) {
+        ASSERT_EQ(rows[size_t(i)], row(QByteArray::number(i).constData(), "v")) << i;
     }
 }
 
@@ -186,6 +210,41 @@ TEST(ListTableReading, AFileThatCannotBeOpenedIsReported) {
     EXPECT_EQ(table.rows(), 0);
 }
 
+TEST(ListTableReading, CommaSeparatedFilesOfADecimalCommaLocaleKeepTheirLevelsWhole) {
+    const test::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    struct Case {
+        const char* what;
+        QByteArray line;
+        Cells cells;
+    };
+    const Case cases[] = {
+        {"semicolons between the fields",
+         "15.03.2009;09:05:11,000;65,3;64,9",
+         {"15.03.2009", "09:05:11,000", "65,3", "64,9", "", ""}},
+        {"commas, one level split at its decimal comma",
+         "15.03.2009, 09:05:11.000, 65,3",
+         {"15.03.2009", " 09:05:11.000", " 65,3", "", "", ""}},
+        {"commas, two levels split at their decimal commas",
+         "15.03.2009, 09:05:11.000, 65,3,64,9",
+         {"15.03.2009", " 09:05:11.000", " 65,3", "64,9", "", ""}},
+        {"commas, a list export with its trailing comma",
+         "15.03.2009, 09:05:11.000, -5,3,",
+         {"15.03.2009", " 09:05:11.000", " -5,3", "", "", ""}},
+        {"commas, fields that are no level stay apart",
+         "15.03.2009, 09:05:11.000, loud,3",
+         {"15.03.2009", " 09:05:11.000", " loud", "3", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ListReadResult result;
+        const std::vector<Cells> rows = readRows(c.line + "\r\n" + c.line, u',', &result);
+        EXPECT_EQ(result.outcome, ListReadOutcome::Complete);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0], c.cells);
+        EXPECT_EQ(rows[1], c.cells);
+    }
+}
+
 TEST(ListTableModelTest, HeadingNamesTwoLevelsSplAndLeqAndNumbersTheRows) {
     auto heading = [](const QByteArray& text) {
         QByteArray bytes = text;
@@ -231,6 +290,9 @@ TEST(TableGraphCells, DateAndTimeAreReadWithBlanksIgnoredAndMillisecondsAsWritte
         {" 3/15/2009 ", "00:00:00.5", 5}, // older files: the digits are milliseconds
         {"3/15/2009", "00:00:00.005", 5}, // three digits as the writer writes them now
         {"3/15/2009", "00:00:00.0", 0},
+        // Semicolon-separated files of a decimal-comma locale mark the milliseconds with a comma.
+        {"3/15/2009", "09:05:07,250", ((9 * 60 + 5) * 60 + 7) * 1000 + 250},
+        {"3/15/2009", "09:05:07,5", ((9 * 60 + 5) * 60 + 7) * 1000 + 5},
         {"3/15/2009", "23:59:59", 86'399'000},
         {"3/15/2009", "9:05:07 AM", ((9 * 60 + 5) * 60 + 7) * 1000},
         {"3/15/2009", "9:05:07 PM", ((21 * 60 + 5) * 60 + 7) * 1000},
@@ -349,6 +411,48 @@ TEST(TableGraph, RowsThatDoNotReadLeaveTheirSlotEmpty) {
     EXPECT_EQ(chart.yData(0, 3), 63.0f);
 }
 
+TEST(TableGraph, RowsThatCannotBeReadAreCountedWithTheLineOfTheFirst) {
+    QTemporaryDir dir;
+    const QByteArray good = "3/15/2009\t09:00:00.000\t60.0\r\n";
+    const QByteArray late = "3/15/2009\t09:00:04.000\t64.0\r\n";
+    QByteArray nul = "3/15/2009\t09:00:0X.000\t61.0\r\n";
+    nul[17] = '\0';
+    struct Case {
+        const char* what;
+        QByteArray rows; // lines 2 and 3
+        qint64 count;
+        qint64 first;
+    };
+    const Case cases[] = {
+        {"all good", "3/15/2009\t09:00:01.000\t61.0\r\n3/15/2009\t09:00:02.0\t62.0\r\n", 0, 0},
+        {"31 February", "3/15/2009\t09:00:01.000\t61.0\r\n2/31/2009\t09:00:02.000\t62.0\r\n", 1, 3},
+        {"hour 25", "3/15/2009\t25:00:01.000\t61.0\r\n3/15/2009\t09:00:02.000\t62.0\r\n", 1, 2},
+        {"minute 61", "3/15/2009\t10:61:01.000\t61.0\r\n3/15/2009\t10:61:02.000\t62.0\r\n", 2, 2},
+        {"a NUL in the time", nul + good, 1, 2},
+        {"four digits of milliseconds", good + "3/15/2009\t09:00:02.1234\t62.0\r\n", 1, 3},
+        {"a level that is no number", good + "3/15/2009\t09:00:02.000\tloud\r\n", 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("bad.txt");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(good + c.rows + late + late);
+        file.close();
+        ChartModel chart;
+        QString error;
+        UnreadableRows unreadable;
+        ASSERT_TRUE(ReadGraphOfFile(path, GraphFileKind::TabText, chart, &error, &unreadable))
+            << error.toStdString();
+        EXPECT_EQ(unreadable.count, c.count);
+        EXPECT_EQ(unreadable.first, c.first);
+        EXPECT_EQ(unreadable.rows, 5);
+    }
+    EXPECT_EQ(UnreadableRowsMessage({2, 3, 5}), "2 of 5 rows could not be read (the first at "
+                                                "line 3): their date, time or level is not valid");
+    EXPECT_EQ(UnreadableRowsMessage({0, 0, 5}), QString());
+}
+
 TEST(TableGraph, ALongListIsGraphedInTheNumberFormatCurrentWhenItIsGraphed) {
     // The rows' times and levels are read once while the list is filled; a list filled in one
     // number format and graphed in another is read again. "65.3" is no number in Germany
@@ -436,6 +540,8 @@ TEST(TableGraph, AGraphSavedAsTextGraphsBackWithTheSameTimesAndLevels) {
         {1, "one.csv", GraphTextSeparator::Comma, english},
         {2, "two.CSV", GraphTextSeparator::Comma, english},
         {2, "zwei.txt", GraphTextSeparator::Tab, german},
+        {1, "eins.csv", GraphTextSeparator::Comma, german},
+        {2, "zwei.csv", GraphTextSeparator::Comma, german},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -593,6 +699,9 @@ TEST(GridExport, SeparatorFilterAndDefaultExtensionFollowTheName) {
     EXPECT_EQ(GridSeparatorFor("/d/dataset.mycsv"), u',');
     EXPECT_EQ(GridSeparatorFor("/d/table.txt"), u'\t');
     EXPECT_EQ(GridSeparatorFor("/d/table.cs"), u'\t');
+    // Where levels have a decimal comma, comma-separated files use semicolons.
+    EXPECT_EQ(GridSeparatorFor("/d/table.csv", QLocale(QLocale::German)), u';');
+    EXPECT_EQ(GridSeparatorFor("/d/table.txt", QLocale(QLocale::German)), u'\t');
     EXPECT_EQ(WithDefaultGridExtension("/d/table"), "/d/table.TXT");
     EXPECT_EQ(WithDefaultGridExtension("/d/table.csv"), "/d/table.csv");
     EXPECT_TRUE(GridExportFilter(QLocale(QLocale::English)).contains("*.CSV"));

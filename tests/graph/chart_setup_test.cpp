@@ -1,6 +1,7 @@
 #include "chart/full_chart_model.h"
 #include "files/graph_file.h"
 #include "graph/chart_setup.h"
+#include "support/fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,16 @@ TEST_F(ChartSetup, DamagedTemplateIsReportedAndLeavesTheChartAsItWas) {
     EXPECT_FALSE(PrepareChart(m, levelGraph(500), templatePath(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(m, before);
+}
+
+TEST_F(ChartSetup, ATemplateThatIsAFifoIsRefusedWithoutWaiting) {
+    const test::Fifo fifo(templatePath());
+    ASSERT_TRUE(fifo.made());
+    ChartModel m;
+    QString error;
+    EXPECT_FALSE(PrepareChart(m, levelGraph(500), templatePath(), &error));
+    EXPECT_TRUE(error.contains("is not a regular file")) << error.toStdString();
+    EXPECT_EQ(m, ChartModel());
 }
 
 TEST_F(ChartSetup, TimeScaleIsLeftAloneWhenMinXIsZero) {

@@ -1,8 +1,11 @@
 // The timed LEQ measurement, tick by tick, on a scripted meter and a manual clock.
+#include "leq/leq_log.h"
 #include "leq/leq_measurement.h"
 #include "link/meter_protocol.h"
 #include "platform/date_time.h"
 #include "platform/text_formats.h"
+#include "support/fifo.h"
+#include "support/full_file_system.h"
 #include "support/scripted_meter_device.h"
 
 #include <QDir>
@@ -13,6 +16,7 @@
 namespace kor57 {
 namespace {
 
+using test::FullDevice;
 using test::ScriptedMeterDevice;
 
 // The meter clock of a reading, as BCD bytes.
@@ -262,6 +266,54 @@ TEST_F(LeqMeasurementTest, ALogThatCannotBeMadeLeavesTheRunWithoutOne) {
     (void)reading(0x01, 600);
     EXPECT_TRUE(reading(0x02, 600).secondCompleted);
     EXPECT_EQ(table.rowCount(), 1);
+}
+
+TEST_F(LeqMeasurementTest, ALogThatCannotBeWrittenIsReportedOnceAndTheRunGoesOn) {
+    FullDevice full;
+    if (!full.usable()) {
+        GTEST_SKIP() << full.skipReason();
+    }
+    measurement.start(60, device, full.path());
+    ASSERT_TRUE(measurement.logOpen());
+    const LeqTick first = reading(0x01, 600);
+    EXPECT_EQ(first.logError, LeqLogFailedMessage(full.path(), test::NoSpaceText));
+    EXPECT_EQ(first.logError, "The LEQ measurement goes on, but its reading log " + full.path() +
+                                  " cannot be written (No space left on device).");
+    EXPECT_TRUE(measurement.logFailed());
+    EXPECT_FALSE(measurement.logOpen());
+    EXPECT_EQ(reading(0x01, 600).logError, QString());
+    const LeqTick next = reading(0x02, 600);
+    EXPECT_TRUE(next.secondCompleted);
+    EXPECT_FALSE(next.ended);
+    EXPECT_EQ(table.rowCount(), 1);
+    EXPECT_TRUE(full.stillDevice());
+}
+
+TEST(LeqLogFile, NeverWritesThroughALinkOrIntoAFifo) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath("other.txt");
+    {
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("someone else's file");
+    }
+    ASSERT_TRUE(QFile::link(other, dir.filePath("LEQ.txt")));
+    const test::Fifo fifo(dir.filePath("fifo.txt"));
+    ASSERT_TRUE(fifo.made());
+    for (const char* name : {"LEQ.txt", "fifo.txt"}) {
+        LeqLog log;
+        EXPECT_FALSE(log.open(dir.filePath(name))) << name;
+    }
+    QFile file(other);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "someone else's file");
+    // A regular file is emptied and written afresh.
+    LeqLog log;
+    ASSERT_TRUE(log.open(other));
+    log.write("10:00:00", 65.3f);
+    log.close();
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), "10:00:00\t65.3\r\n");
 }
 
 TEST_F(LeqMeasurementTest, TheFiftyFirstFailedReadSinceStartEndsTheRun) {

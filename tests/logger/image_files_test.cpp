@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -145,6 +146,25 @@ TEST_F(ImageFilesTest, SavedFileIsTheTemporaryImageAndReplacesTheChosenFile) {
     ASSERT_TRUE(open(collection("other.REC", oneSet())).storeReplaced);
     ASSERT_TRUE(open(target).storeReplaced);
     EXPECT_EQ(state_.DataSets.SampleValue, values);
+}
+
+TEST_F(ImageFilesTest, ALinkPlantedAsTheTemporaryImageIsReplacedNotWrittenThrough) {
+    ASSERT_TRUE(paths_.createFolders());
+    const QString other = file("other.bin");
+    ASSERT_TRUE(writeFile(other, "someone else's file"));
+    ASSERT_TRUE(QFile::link(other, TempImageFile(paths_)));
+    const MemoryImage image = twoSets();
+    EXPECT_EQ(WriteTempImage(paths_, image, state_), QString());
+    EXPECT_EQ(readFile(other), "someone else's file");
+    EXPECT_FALSE(QFileInfo(TempImageFile(paths_)).isSymLink());
+    EXPECT_EQ(readFile(TempImageFile(paths_)), ImageFileBytes(image));
+    // A link planted after the download is not read as the image either.
+    ASSERT_TRUE(QFile::remove(TempImageFile(paths_)));
+    ASSERT_TRUE(writeFile(other, ImageFileBytes(image)));
+    ASSERT_TRUE(QFile::link(other, TempImageFile(paths_)));
+    const QString error = SaveCollectionFile(file("saved.REC"), paths_, state_);
+    EXPECT_TRUE(error.contains("symbolic link")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(file("saved.REC")));
 }
 
 TEST_F(ImageFilesTest, SaveRefusesAnImageThatIsNotTheSetsShown) {

@@ -4,6 +4,7 @@
 #include "realtime/memory_durable_file.h"
 #include "realtime/recording_journal.h"
 #include "realtime/recording_recovery.h"
+#include "support/fifo.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,39 @@ TEST(RecordingJournalFile, AHugeFileIsReadOnlyUpToTheMostSamples) {
     EXPECT_EQ(contents.damagedRecords, JournalMostSamples - 3);
     EXPECT_EQ(contents.ignoredBytes, huge - JournalHeaderSize - JournalMostSamples * 16);
     EXPECT_FALSE(ReadRecordingJournal(dir.filePath("missing.journal")).readable);
+}
+
+// Journals are the program's own files in temp/: a FIFO there must not block the start-up,
+// and a link planted there must not make the program read another file.
+TEST(RecordingJournalFile, AFifoALinkOrAFifoForItsLockIsNoJournal) {
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.journal");
+    {
+        QFile file(real);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::JournalBytes(kHeader, someSamples(3)));
+    }
+    ASSERT_TRUE(ReadRecordingJournal(real).readable);
+    const QString linked = dir.filePath("RealTime-20230315-010000-000.journal");
+    ASSERT_TRUE(QFile::link(real, linked));
+    const test::Fifo fifo(dir.filePath("RealTime-20230315-020000-000.journal"));
+    ASSERT_TRUE(fifo.made());
+    EXPECT_FALSE(ReadRecordingJournal(linked).readable);
+    EXPECT_FALSE(
+        ReadRecordingJournal(dir.filePath("RealTime-20230315-020000-000.journal")).readable);
+
+    // A left journal whose lock file is a FIFO: QLockFile would wait on it for ever.
+    const QString locked = dir.filePath("RealTime-20230315-030000-000.journal");
+    {
+        QFile file(locked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::JournalBytes(kHeader, someSamples(2)));
+    }
+    const test::Fifo lockFifo(locked + ".lock");
+    ASSERT_TRUE(lockFifo.made());
+    std::vector<LeftJournal> found = FindLeftJournals(dir.path());
+    ASSERT_EQ(found.size(), 1u); // the link; the FIFO is no file and the FIFO-locked one is skipped
+    EXPECT_EQ(found[0].path(), linked);
 }
 
 // --- writing -------------------------------------------------------------------------------

@@ -31,7 +31,7 @@ namespace kor57::test {
 
 class ScriptedUserDialogs final : public UserDialogs {
 public:
-    enum class Kind { Message, Ask, SaveFile, OpenFile, Exec };
+    enum class Kind { Message, Notice, Ask, SaveFile, OpenFile, Exec };
 
     // One thing the program showed.
     struct Shown {
@@ -59,11 +59,11 @@ public:
 
     // --- what was shown -------------------------------------------------------------------
     const std::vector<Shown>& shown() const { return shown_; }
-    // The texts of the messages and questions, in order.
+    // The texts of the messages (notices among them) and questions, in order.
     QStringList texts() const {
         QStringList result;
         for (const Shown& s : shown_) {
-            if (s.kind == Kind::Message || s.kind == Kind::Ask) {
+            if (s.kind == Kind::Message || s.kind == Kind::Notice || s.kind == Kind::Ask) {
                 result << s.text;
             }
         }
@@ -78,6 +78,10 @@ public:
     // --- UserDialogs ----------------------------------------------------------------------
     void message(const QString& text) override {
         shown_.push_back({Kind::Message, text, DialogButtons::Ok, {}, {}});
+    }
+
+    void notify(const QString& text) override {
+        shown_.push_back({Kind::Notice, text, DialogButtons::Ok, {}, {}});
     }
 
     DialogAnswer ask(const QString& text, DialogButtons buttons) override {

@@ -3,11 +3,17 @@
 #include "chart/ui/chart_view.h"
 
 #include "chart/ui/custom_plot.h"
+#include "platform/replacing_file.h"
+
+#include <QBuffer>
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QSvgGenerator>
-#include <QTemporaryFile>
 
 namespace kor57 {
 
@@ -24,9 +30,23 @@ bool fail(QString* error, const QString& text) {
     return false;
 }
 
-bool writeSvg(QCustomPlot& plot, const QString& path, QSize size) {
+// The writers below draw into memory: the picture libraries do not report a write that failed
+// at the end of a file, so the bytes are written by the program itself.
+
+bool writePng(QCustomPlot& plot, QIODevice& device, QSize size) {
+    QImage image = plot.toPixmap(size.width(), size.height(), 1.0).toImage();
+    if (image.isNull()) {
+        return false;
+    }
+    const int dotsPerMeter = int(96 / 0.0254); // 96 dpi
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image.save(&device, "PNG");
+}
+
+bool writeSvg(QCustomPlot& plot, QIODevice& device, QSize size) {
     QSvgGenerator generator;
-    generator.setFileName(path);
+    generator.setOutputDevice(&device);
     generator.setSize(size);
     generator.setViewBox(QRect(QPoint(0, 0), size));
     generator.setTitle(QStringLiteral("KOR57 graph"));
@@ -37,6 +57,54 @@ bool writeSvg(QCustomPlot& plot, const QString& path, QSize size) {
     painter.setMode(QCPPainter::pmVectorized);
     plot.toPainter(&painter, size.width(), size.height());
     return painter.end();
+}
+
+// One page exactly the picture's size in points, the chart drawn as vectors over all of it.
+bool writePdf(QCustomPlot& plot, QIODevice& device, QSize size) {
+    QPdfWriter writer(&device);
+    writer.setCreator(QStringLiteral("KOR57"));
+    writer.setTitle(QStringLiteral("KOR57 graph"));
+    QPageLayout layout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                       QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    layout.setMode(QPageLayout::FullPageMode);
+    if (!writer.setPageLayout(layout)) {
+        return false;
+    }
+    QCPPainter painter;
+    if (!painter.begin(&writer)) {
+        return false;
+    }
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    painter.setWindow(QRect(QPoint(0, 0), size));
+    plot.toPainter(&painter, size.width(), size.height());
+    return painter.end();
+}
+
+// Earlier versions drew a picture into ".NAME.XXXXXX.part" beside the target; one left behind
+// by a program that was killed meanwhile is removed the next time a picture of that name is
+// written there. One younger than this may still be written by another run.
+constexpr qint64 StalePartSeconds = 10 * 60;
+
+QString partPattern(const QFileInfo& target) {
+    return QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName());
+}
+
+void removeStaleParts(const QFileInfo& target) {
+    const QString pattern = partPattern(target);
+    const qsizetype random = pattern.indexOf(QStringLiteral("XXXXXX"));
+    const QString head = pattern.left(random);
+    const QString tail = pattern.mid(random + 6);
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-StalePartSeconds);
+    const QFileInfoList parts = target.absoluteDir().entryInfoList(
+        {QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& part : parts) {
+        const QString name = part.fileName();
+        if (name.size() == pattern.size() && name.startsWith(head) && name.endsWith(tail) &&
+            part.lastModified() < staleBefore) {
+            QFile::remove(part.filePath());
+        }
+    }
 }
 
 } // namespace
@@ -69,48 +137,37 @@ bool WriteChartPicture(QCustomPlot& plot, const QString& path, QSize size, QStri
                     QStringLiteral("A picture is 1 to %1 pixels wide and high.").arg(MaxSide));
     }
 
-    // The picture goes into a file of its own beside the target and replaces the target only
-    // when it is complete.
-    const QFileInfo target(path);
-    QTemporaryFile part(target.absoluteDir().filePath(
-        QStringLiteral(".%1.XXXXXX.part").arg(target.completeBaseName())));
-    if (!part.open()) {
-        return fail(error, QStringLiteral("%1 could not be written: %2")
-                               .arg(QDir::toNativeSeparators(path), part.errorString()));
-    }
-    part.close();
-    const QString partPath = part.fileName();
-    bool written = false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = false;
     switch (format) {
     case PictureFormat::Png:
-        written = plot.savePng(partPath, size.width(), size.height(), 1.0, -1, 96);
+        drawn = writePng(plot, buffer, size);
         break;
     case PictureFormat::Svg:
-        written = writeSvg(plot, partPath, size);
+        drawn = writeSvg(plot, buffer, size);
         break;
     case PictureFormat::Pdf:
-        written = plot.savePdf(partPath, size.width(), size.height(), QCP::epAllowCosmetic,
-                               QStringLiteral("KOR57"), QStringLiteral("KOR57 graph"));
+        drawn = writePdf(plot, buffer, size);
         break;
     case PictureFormat::Unknown:
         break;
     }
+    buffer.close();
     // The exports lay the chart out at the picture's size; the chart on screen lays itself out
     // again at its own.
     plot.replot(QCustomPlot::rpQueuedReplot);
-    if (!written || QFileInfo(partPath).size() == 0) {
+    if (!drawn || bytes.isEmpty()) {
         return fail(error,
                     QStringLiteral("%1 could not be written.").arg(QDir::toNativeSeparators(path)));
     }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        return fail(
-            error, QStringLiteral("%1 could not be replaced.").arg(QDir::toNativeSeparators(path)));
+    // The picture replaces an earlier file of the name only when it is complete.
+    removeStaleParts(QFileInfo(path));
+    if (const QString reason = WriteWholeFile(path, bytes); !reason.isEmpty()) {
+        return fail(error, QStringLiteral("%1 could not be written: %2")
+                               .arg(QDir::toNativeSeparators(path), reason));
     }
-    if (!part.rename(path)) {
-        return fail(error,
-                    QStringLiteral("%1 could not be written.").arg(QDir::toNativeSeparators(path)));
-    }
-    part.setAutoRemove(false);
     return true;
 }
 

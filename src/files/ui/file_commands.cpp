@@ -9,6 +9,7 @@
 #include "files/ui/scope_dialog.h"
 #include "graph/graph_close.h"
 #include "platform/date_time.h"
+#include "platform/regular_file.h"
 #include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
 
@@ -114,10 +115,11 @@ TfrmGraph* FileCommands::OpenGraphFile(const QString& path) {
 }
 
 TfrmList* FileCommands::OpenListFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString reason;
+    if (!OpenRegularFileForReading(file, path, &reason)) {
         dialogs_.message(QStringLiteral("The file \"%1\" could not be opened: %2.")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+                             .arg(QDir::toNativeSeparators(path), reason));
         return nullptr;
     }
     auto* list = new TfrmList;
@@ -220,7 +222,8 @@ TfrmGraph* FileCommands::OutputToGraph(QWidget* activeWindow) {
             QCoreApplication::processEvents();
         }
     };
-    FillTableGraph(table, window->chart(), progress);
+    UnreadableRows unreadable;
+    FillTableGraph(table, window->chart(), progress, &unreadable);
     progressWindow.hide();
 
     if (QMdiSubWindow* sub = window->subWindow()) {
@@ -229,6 +232,10 @@ TfrmGraph* FileCommands::OutputToGraph(QWidget* activeWindow) {
     }
     window->RefreshGraphStatistics();
     window->RedrawChart();
+    if (unreadable.count > 0) {
+        dialogs_.message(UnreadableRowsMessage(unreadable) +
+                         QStringLiteral(". The graph leaves them out."));
+    }
     return window;
 }
 

@@ -44,6 +44,12 @@ TfrmLEQ::TfrmLEQ(MeterSession& session, QMdiArea& area, GraphContext context, QW
     FormCreate();
     connect(runner_, &LeqRunner::secondCompleted, this, &TfrmLEQ::secondCompleted);
     connect(runner_, &LeqRunner::runEnded, this, &TfrmLEQ::runEnded);
+    // The measurement goes on while the message is shown.
+    connect(runner_, &LeqRunner::logFailed, this, [this](const QString& message) {
+        if (context_.dialogs != nullptr) {
+            context_.dialogs->notify(message);
+        }
+    });
 }
 
 TfrmLEQ::~TfrmLEQ() {

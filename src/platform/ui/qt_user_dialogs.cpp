@@ -15,6 +15,15 @@ void QtUserDialogs::message(const QString& text) {
     QMessageBox::information(parent_, kMessageCaption, text);
 }
 
+void QtUserDialogs::notify(const QString& text) {
+    auto* box =
+        new QMessageBox(QMessageBox::Information, kMessageCaption, text, QMessageBox::Ok, parent_);
+    box->setObjectName(QStringLiteral("notice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 DialogAnswer QtUserDialogs::ask(const QString& text, DialogButtons buttons) {
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
     QMessageBox::StandardButton escape = QMessageBox::Ok;

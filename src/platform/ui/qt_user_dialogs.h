@@ -14,6 +14,8 @@ public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void message(const QString& text) override;
+    // A message box that is not modal and closes itself when OK is clicked.
+    void notify(const QString& text) override;
     DialogAnswer ask(const QString& text, DialogButtons buttons) override;
     QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
                          QString* selectedFilter = nullptr) override;

@@ -77,9 +77,11 @@ void RealTimeController::applyCommandStates() {
     session_.updateCommandStates();
 }
 
+// The recording goes on while the message is shown: a modal box would hold up the timer whose
+// tick reported the failure, and with it the sampling, until someone clicked OK.
 void RealTimeController::showJournalMessage(const QString& message) {
     if (!message.isEmpty()) {
-        dialogsOf(context_).message(message);
+        dialogsOf(context_).notify(message);
     }
 }
 

@@ -343,6 +343,21 @@ TEST_F(FileCommandsTest, DatesOfAnotherLocaleAreReadAsTheFirstDateSaysOrAsTheUse
     }
 }
 
+TEST_F(FileCommandsTest, GraphingAListSaysHowManyRowsCouldNotBeReadAndWhere) {
+    const QString path = file("bad.txt");
+    writeFile(path, "3/5/2024\t10:15:40.0\t45.0\r\n3/5/2024\t25:15:41.0\t46.0\r\n"
+                    "3/5/2024\t10:15:42.0\tloud\r\n3/5/2024\t10:15:43.0\t48.0\r\n");
+    TfrmList* list = openList(path);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(dialogs.texts().isEmpty());
+    TfrmGraph* graph = commands->OutputToGraph(list);
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(dialogs.texts(), QStringList{"2 of 4 rows could not be read (the first at line 2): "
+                                           "their date, time or level is not valid. The graph "
+                                           "leaves them out."});
+    EXPECT_EQ(graph->chart().yData(0, 3), 48.0f);
+}
+
 TEST_F(FileCommandsTest, GraphingAListWithoutDataSaysSoAndMakesNoWindow) {
     const QString path = file("empty.txt");
     writeFile(path, "Date Time Level\r\n");

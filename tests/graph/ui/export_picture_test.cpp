@@ -4,7 +4,9 @@
 #include "graph/ui/graph_window.h"
 #include "support/scripted_user_dialogs.h"
 
+#include "chart/ui/chart_picture.h"
 #include "chart/ui/custom_plot.h"
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
@@ -95,6 +97,30 @@ TEST_F(ExportPicture, CancelWritesNothingAndAnUnknownKindIsSaid) {
     dialogs.saveNext(file("chart.gif"));
     EXPECT_FALSE(ExportGraphPicture(*window, dialogs, dir.path()));
     EXPECT_EQ(dialogs.texts(), QStringList{"A picture is written as a .png, .svg or .pdf file."});
+}
+
+TEST_F(ExportPicture, PartsLeftByAKilledWriterAreRemovedWhenThatPictureIsWrittenAgain) {
+    // ".NAME.XXXXXX.part" is where a picture is drawn before it replaces NAME.
+    const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto part = [&](const char* name, const QDateTime& time) {
+        QFile f(file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a picture");
+        f.flush();
+        EXPECT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    part(".chart.a1B2c3.part", hourAgo);                         // stale: removed
+    part(".chart.Zz9Yy8.part", QDateTime::currentDateTimeUtc()); // may be written right now
+    part(".other.a1B2c3.part", hourAgo);                         // another picture's
+    part(".chart.toolongname.part", hourAgo);                    // not the program's pattern
+    QString error;
+    ASSERT_TRUE(WriteChartPicture(*window->PESGraph1, file("chart.svg"), QSize(320, 200), &error))
+        << error.toStdString();
+    EXPECT_FALSE(QFile::exists(file(".chart.a1B2c3.part")));
+    EXPECT_TRUE(QFile::exists(file(".chart.Zz9Yy8.part")));
+    EXPECT_TRUE(QFile::exists(file(".other.a1B2c3.part")));
+    EXPECT_TRUE(QFile::exists(file(".chart.toolongname.part")));
+    EXPECT_TRUE(QFile::exists(file("chart.svg")));
 }
 
 } // namespace

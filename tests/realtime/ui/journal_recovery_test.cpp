@@ -175,6 +175,29 @@ TEST_F(JournalInTheProgram, AFailingJournalIsReportedOnceWhileTheRecordingGoesOn
     EXPECT_EQ(shown, 1);
 }
 
+// A modal message box would hold up the tick that reported the failure, and with it the
+// sampling, until someone clicked OK: the failure is a notice that lets the recording go on.
+TEST_F(JournalInTheProgram, AJournalFailureDoesNotHoldTheRecordingUp) {
+    start();
+    test::MemoryFileLog log;
+    log.failAppendAt = 3;
+    window->state().realTime.setJournalFolder(temp(), test::memoryFiles(log));
+    runWith("0.5", "  100");
+    for (int i = 0; i < 6; ++i) {
+        tick();
+    }
+    std::vector<ScriptedUserDialogs::Kind> kinds;
+    for (const ScriptedUserDialogs::Shown& shown : dialogs.shown()) {
+        if (shown.text.startsWith("The real-time recording goes on")) {
+            kinds.push_back(shown.kind);
+        }
+    }
+    EXPECT_EQ(kinds, std::vector<ScriptedUserDialogs::Kind>{ScriptedUserDialogs::Kind::Notice});
+    // The samples that missed the journal stay in the graph.
+    EXPECT_EQ(window->state().realTime.RealTimeSampleCount(), 6);
+    window->Stop1Click();
+}
+
 TEST_F(JournalInTheProgram, TheCommandLineStartsARecordingWithoutTheDialog) {
     window = std::make_unique<TfrmMain>(meter, clock, dialogs, settings,
                                         resolveProgramPaths(dir.filePath("data"), dir.path()));
