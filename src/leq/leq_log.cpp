@@ -13,6 +13,7 @@ bool LeqLog::open(const QString& path) {
     close();
     failed_ = false;
     error_.clear();
+    path_ = path;
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Never through a symbolic link planted in the program's temp/ folder, and never into a
     // FIFO or a device, where the opening alone could block.

@@ -24,10 +24,11 @@ public:
     bool failed() const { return failed_; }
     // The system's reason ("No space left on device").
     QString errorString() const { return error_; }
-    QString path() const { return file_.fileName(); }
+    QString path() const { return path_; }
 
 private:
     QFile file_;
+    QString path_; // a file opened from its descriptor keeps no name of its own
     bool failed_ = false;
     QString error_;
 };
