@@ -10,6 +10,9 @@ packages=(
   libhidapi-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth cmark
+  # The tests draw text in these fonts and no others (tests/CMakeLists.txt pins fontconfig to
+  # them), so that text metrics, printouts and pictures are the same on every machine.
+  fonts-dejavu-core
 )
 # The fuzz targets (scripts/fuzz.sh, and scripts/test.sh, which runs them briefly) need clang
 # with its libFuzzer and sanitizer runtimes, and llvm-symbolizer for readable crash reports;

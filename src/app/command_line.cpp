@@ -89,15 +89,16 @@ CommandLineParse parseCommandLine(const QStringList& arguments) {
             }
             DeviceRequest request;
             if (!parseDeviceValue(value, request)) {
-                result.error = QStringLiteral("unknown device '%1' (the device is 'hid' or "
-                                              "'replay:FILE'; use --simulate for the simulated "
-                                              "meter)")
+                result.error = QStringLiteral("unknown device '%1' (the device is 'hid', "
+                                              "'hid:SERIAL' or 'replay:FILE'; use --simulate "
+                                              "for the simulated meter)")
                                    .arg(value);
                 return result;
             }
             deviceGiven = true;
             cl.device = request.choice;
             cl.replayFile = request.replayFile;
+            cl.hidSerial = request.hidSerial;
         } else if (name == QLatin1String("--record-traffic")) {
             if (!takeValue(name)) {
                 return result;
@@ -134,7 +135,10 @@ QString commandLineHelp() {
         "downloads and graphs the meter's data sets.\n"
         "\n"
         "Options:\n"
-        "  --device hid           talk to the meter on USB (the default)\n"
+        "  --device hid           talk to the meter on USB (the default; with several\n"
+        "                         meters attached, choose one with hid:SERIAL)\n"
+        "  --device hid:SERIAL    talk to the meter on USB with this serial number\n"
+        "                         (kor57-cli devices lists the meters attached)\n"
         "  --simulate[=OPTIONS]   use the simulated meter instead (its OPTIONS follow below)\n"
         "  --device replay:FILE   play back a meter traffic log recorded with --record-traffic\n"
         "  --record-traffic FILE  write every call to the meter (entry, bytes, result, time)\n"

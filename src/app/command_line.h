@@ -14,6 +14,7 @@ struct CommandLine {
     QString simulatorOptions;  // the text after "--simulate=", empty for plain --simulate
     QString dataDir;           // --data-dir DIR: the program folder, empty when not given
     QString replayFile;        // --device replay:FILE: a meter traffic log to play back
+    QString hidSerial;         // --device hid:SERIAL: the meter on USB with this serial number
     QString recordTrafficFile; // --record-traffic FILE: the log of every device call
     bool setupMenu = false;    // --setup-menu: Data Logger > Setup stays in the menu
     // --start-recording[=N[,S]]: a real-time recording of N slots (2000 unless given) every S
@@ -26,7 +27,7 @@ struct CommandLine {
 
     // The device the options ask for.
     DeviceRequest deviceRequest() const {
-        return {device, simulatorOptions, replayFile, recordTrafficFile};
+        return {device, simulatorOptions, replayFile, recordTrafficFile, hidSerial};
     }
 };
 
@@ -37,7 +38,8 @@ struct CommandLineParse {
 };
 
 // Reads the program's arguments (without the program name). Options:
-//   --simulate[=OPTIONS]   --device hid   --device replay:FILE   (also --device=VALUE)
+//   --simulate[=OPTIONS]   --device hid   --device hid:SERIAL   --device replay:FILE
+//   (also --device=VALUE)
 //   --record-traffic FILE   --data-dir DIR   --data-dir=DIR
 //   --setup-menu   --start-recording[=N[,S]]   --help (-h)   --version (-v)
 CommandLineParse parseCommandLine(const QStringList& arguments);

@@ -4,6 +4,7 @@
 #include "cli/convert_command.h"
 #include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
+#include "cli/meter_devices.h"
 #include "cli/monitor_command.h"
 #include "cli/output_path.h"
 #include "cli/setup_commands.h"
@@ -84,6 +85,9 @@ int runCommand(int argc, char** argv) {
     }
     if (command == "convert") {
         return kor57::cli::runConvert(arguments, stdout, stderr);
+    }
+    if (command == "devices") {
+        return kor57::cli::runDevices(arguments, stdout, stderr);
     }
     return kor57::cli::unknownCommand(command, stderr);
 }

@@ -62,28 +62,29 @@ const Command kCommands[] = {
      "      as \"Output Tabular to graph\" graphs it). Exits 1 when the file cannot be read\n"
      "      or holds no level.\n"},
     {"leq-measure", Devices::Meter,
-     "  leq-measure --duration SECONDS [--log FILE] [--simulate[=OPTIONS] | --device hid]\n"
+     "  leq-measure --duration SECONDS [--log FILE]\n"
+     "              [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
      "      Runs a timed LEQ measurement on the meter (a reading every 40 ms) and prints\n"
      "      each completed second as it completes: No, date, time, SPL and Leq,\n"
      "      tab-separated; then \"LEQ<TAB>\" and the final LEQ. --log FILE writes every\n"
      "      reading (time, level). Exits 1 after the 51st failed read, with the message.\n"
      "      Dates, times and levels follow the locale (LC_ALL, LANG).\n"},
     {"info", Devices::Meter,
-     "  info [--simulate[=OPTIONS] | --device hid]\n"
+     "  info [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
      "      Reads the meter's logger information and prints it as the Data Logger Setup\n"
      "      window shows it, one \"label<TAB>value\" line per field: meter time, recording\n"
      "      interval, free memory (samples), data sets, firmware version, serial number\n"
      "      and the two calibration values.\n"},
     {"set-clock", Devices::Meter,
-     "  set-clock [--simulate[=OPTIONS] | --device hid]\n"
+     "  set-clock [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
      "      Sets the meter's clock to the computer's local time.\n"},
     {"set-interval", Devices::Meter,
-     "  set-interval MM:SS [--simulate[=OPTIONS] | --device hid]\n"
+     "  set-interval MM:SS [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
      "      Sets the meter's recording interval, 00:01 to 01:00; any other value is\n"
      "      \"Invalid Input\" (exit 2) and nothing is sent. The meter takes the interval\n"
      "      after it is switched off and on.\n"},
     {"erase", Devices::Meter,
-     "  erase [--yes] [--simulate[=OPTIONS] | --device hid]\n"
+     "  erase [--yes] [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
      "      Erases the meter's logger memory. Refused while the meter records, and when\n"
      "      the meter does not answer whether it records; asks on the terminal first\n"
      "      unless --yes is given (without a terminal --yes is needed).\n"},
@@ -104,6 +105,12 @@ const Command kCommands[] = {
      "      (default 1024x600 pixels), an SVG drawing or a one-page PDF. Needs no\n"
      "      display. Pictures are made from graph files only: convert a text file to a\n"
      "      graph file first. Exits 1 when the graph file cannot be read.\n"},
+    {"devices", Devices::None,
+     "  devices\n"
+     "      Lists the meters attached on USB, one line per meter, tab-separated: its\n"
+     "      serial number (for --device hid:SERIAL), the system's device path, and\n"
+     "      \"ready\" or \"no permission\" (the udev rule to install then follows on\n"
+     "      standard error). Exits 0, also when none is attached.\n"},
 };
 
 // What the four set-up commands share.
@@ -118,12 +125,16 @@ const char* const kSetupGroupOutcome =
 
 const char* const kMeterDevice =
     "The meter:\n"
-    "  --device hid            the meter on USB (the default)\n"
+    "  --device hid            the meter on USB (the default; with several meters\n"
+    "                          attached, choose one with hid:SERIAL)\n"
+    "  --device hid:SERIAL     the meter on USB with this serial number\n"
     "  --simulate[=OPTIONS]    the simulated meter (kor57 --help lists its options)\n";
 
 const char* const kRecordedDevice =
     "DEVICE (monitor and download):\n"
-    "  --device hid            the meter on USB (the default)\n"
+    "  --device hid            the meter on USB (the default; with several meters\n"
+    "                          attached, choose one with hid:SERIAL)\n"
+    "  --device hid:SERIAL     the meter on USB with this serial number\n"
     "  --simulate[=OPTIONS]    the simulated meter (kor57 --help lists its options)\n"
     "  --device replay:FILE    play back a meter traffic log\n"
     "  --record-traffic FILE   write every call to the meter (entry, bytes, result,\n"

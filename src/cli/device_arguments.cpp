@@ -13,7 +13,7 @@ bool takeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& req
     };
     const auto choose = [&] {
         if (chosen) {
-            error = "choose one device: --simulate, --device hid or --device replay:FILE";
+            error = "choose one device: --simulate, --device hid[:SERIAL] or --device replay:FILE";
             return false;
         }
         chosen = true;
@@ -29,7 +29,7 @@ bool takeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& req
     if (a == "--device" || a.startsWith("--device=")) {
         const QString value = valueOf(QStringLiteral("--device"));
         if (choose() && !parseDeviceValue(value, request)) {
-            error = "--device takes the value hid or replay:FILE";
+            error = "--device takes the value hid, hid:SERIAL or replay:FILE";
         }
         return true;
     }
@@ -51,6 +51,22 @@ int WithTrafficLogStatus(int status, const MeterDevice& device, const char* comm
     }
     std::fprintf(err, "kor57-cli %s: %s\n", command, error.toLocal8Bit().constData());
     return 1;
+}
+
+bool takeHidDevice(const QStringList& arguments, qsizetype& i, QString& serial) {
+    const QString& a = arguments[i];
+    QString value;
+    if (a.startsWith(QLatin1String("--device="))) {
+        value = a.mid(QStringLiteral("--device=").size());
+    } else if (i + 1 < arguments.size()) {
+        value = arguments[++i];
+    }
+    DeviceRequest request;
+    if (!parseDeviceValue(value, request) || request.choice != DeviceChoice::Hid) {
+        return false;
+    }
+    serial = request.hidSerial;
+    return true;
 }
 
 } // namespace kor57::cli

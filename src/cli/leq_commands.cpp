@@ -1,6 +1,8 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
+#include "cli/device_arguments.h"
+#include "cli/meter_devices.h"
 #include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
@@ -94,6 +96,7 @@ struct MeasureArguments {
     QString logPath;
     bool simulate = false;
     QString simulatorOptions;
+    QString hidSerial; // --device hid:SERIAL
 };
 
 std::optional<MeasureArguments> parseMeasureArguments(const QStringList& arguments,
@@ -135,7 +138,7 @@ std::optional<MeasureArguments> parseMeasureArguments(const QStringList& argumen
             }
             parsed.logPath = *value;
         } else if (a == "--simulate" || a.startsWith("--simulate=") || a == "--device" ||
-                   a == "--device=hid") {
+                   a.startsWith("--device=")) {
             if (deviceChosen) {
                 error = "choose one device: --simulate or --device hid";
                 return std::nullopt;
@@ -144,9 +147,14 @@ std::optional<MeasureArguments> parseMeasureArguments(const QStringList& argumen
             if (a.startsWith("--simulate")) {
                 parsed.simulate = true;
                 parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
-            } else if (a == "--device" && (i + 1 >= arguments.size() || arguments[++i] != "hid")) {
-                error = "--device takes the value hid";
-                return std::nullopt;
+            } else {
+                qsizetype at = i;
+                const bool taken = takeHidDevice(arguments, at, parsed.hidSerial);
+                i = static_cast<int>(at);
+                if (!taken) {
+                    error = "--device takes the value hid or hid:SERIAL";
+                    return std::nullopt;
+                }
             }
         } else {
             error = "unknown argument \"" + a + "\"";
@@ -364,6 +372,7 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
                                                         "it may have been unplugged or switched "
                                                         "off.")
                                        : NoMeterAnsweredExplanation()));
+                explainOpenProblem(device, "leq-measure", err);
                 return ExitFailed;
             }
             printLine(out, QStringLiteral("LEQ\t") + measurement.leqText());
@@ -391,8 +400,11 @@ int runLeqMeasure(const QStringList& arguments, std::FILE* out, std::FILE* err) 
         return ExitFailed; // before the meter is opened
     }
     SystemClock clock;
-    auto device = openMeterDevice(parsed->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
-                                  parsed->simulatorOptions, clock, &error);
+    DeviceRequest request;
+    request.choice = parsed->simulate ? DeviceChoice::Simulated : DeviceChoice::Hid;
+    request.simulatorOptions = parsed->simulatorOptions;
+    request.hidSerial = parsed->hidSerial;
+    auto device = openMeterDevice(request, clock, &error);
     if (!device) {
         complain(err, "leq-measure", error);
         return ExitUsage;

@@ -2,6 +2,7 @@
 
 #include "chart/chart_model.h"
 #include "cli/device_arguments.h"
+#include "cli/meter_devices.h"
 #include "cli/output_path.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
@@ -218,6 +219,7 @@ int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool 
     const std::optional<QString> message = LoadResultMessage(result);
     if (message) {
         complain(err, "download", downloadFailure(*message, result));
+        explainOpenProblem(device, "download", err);
         if (result != ParseResult::NoDataSets) {
             AbandonLoad(device, link);
         }

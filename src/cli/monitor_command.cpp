@@ -1,6 +1,7 @@
 #include "cli/monitor_command.h"
 
 #include "cli/device_arguments.h"
+#include "cli/meter_devices.h"
 #include "live/connection_supervisor.h"
 #include "session/device_factory.h"
 
@@ -132,6 +133,7 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
                     err, "kor57-cli: no meter answered for 10 s. Is the meter plugged in and "
                          "switched on, and may this user open it (see the README's udev rule)?\n");
             }
+            explainOpenProblem(device, "monitor", err);
             return 1;
         }
         nextTick += MainTimerIntervalMs;

@@ -1,5 +1,7 @@
 #include "cli/setup_commands.h"
 
+#include "cli/device_arguments.h"
+#include "cli/meter_devices.h"
 #include "link/command_exchange.h"
 #include "link/command_packet.h"
 #include "link/link_messages.h"
@@ -30,9 +32,10 @@ void complain(std::FILE* err, const char* command, const QString& text) {
 }
 
 // The result of one operation: its message on out for success; for a failure the message with
-// its status and what the status means on err.
-int report(int status, const QString& message, const char* command, std::FILE* out,
-           std::FILE* err) {
+// its status and what the status means on err, and why the meter could not be opened when that
+// is known.
+int report(const MeterDevice& device, int status, const QString& message, const char* command,
+           std::FILE* out, std::FILE* err) {
     if (status == StatusCode::Success) {
         if (!message.trimmed().isEmpty()) {
             printLine(out, message.trimmed());
@@ -40,6 +43,7 @@ int report(int status, const QString& message, const char* command, std::FILE* o
         return 0;
     }
     complain(err, command, WithStatusExplanation(MessageWithStatus(message, status), status));
+    explainOpenProblem(device, command, err);
     return 1;
 }
 
@@ -47,6 +51,7 @@ int report(int status, const QString& message, const char* command, std::FILE* o
 struct SetupArguments {
     bool simulate = false;
     QString simulatorOptions;
+    QString hidSerial; // --device hid:SERIAL
     bool yes = false;
     QStringList words;
 };
@@ -71,16 +76,13 @@ std::optional<SetupArguments> parseSetupArguments(const QStringList& arguments, 
             }
             parsed.simulate = true;
             parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
-        } else if (a == u"--device" || a == u"--device=hid") {
+        } else if (a == u"--device" || a.startsWith(u"--device=")) {
             if (!chooseDevice()) {
                 return std::nullopt;
             }
-            if (a == u"--device") {
-                if (i + 1 >= arguments.size() || arguments[i + 1] != u"hid") {
-                    error = QStringLiteral("--device takes the value hid");
-                    return std::nullopt;
-                }
-                ++i;
+            if (!takeHidDevice(arguments, i, parsed.hidSerial)) {
+                error = QStringLiteral("--device takes the value hid or hid:SERIAL");
+                return std::nullopt;
             }
         } else if (takesYes && a == u"--yes") {
             parsed.yes = true;
@@ -98,8 +100,11 @@ std::optional<SetupArguments> parseSetupArguments(const QStringList& arguments, 
 std::unique_ptr<MeterDevice> openDevice(const SetupArguments& arguments, Clock& clock,
                                         const char* command, std::FILE* err) {
     QString error;
-    auto device = openMeterDevice(arguments.simulate ? DeviceChoice::Simulated : DeviceChoice::Hid,
-                                  arguments.simulatorOptions, clock, &error);
+    DeviceRequest request;
+    request.choice = arguments.simulate ? DeviceChoice::Simulated : DeviceChoice::Hid;
+    request.simulatorOptions = arguments.simulatorOptions;
+    request.hidSerial = arguments.hidSerial;
+    auto device = openMeterDevice(request, clock, &error);
     if (!device) {
         complain(err, command, error);
     }
@@ -138,7 +143,7 @@ int meterInformation(MeterDevice& device, std::FILE* out, std::FILE* err) {
     const int status = MeterInformationExchange(device, reply, serialNumber);
     device.close();
     if (status != StatusCode::Success) {
-        return report(status, InformationMessage(status), "info", out, err);
+        return report(device, status, InformationMessage(status), "info", out, err);
     }
     const MeterInformation info = FormatMeterInformation(reply, serialNumber);
     const std::pair<const char*, QString> fields[] = {
@@ -162,7 +167,7 @@ int setMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* 
     const int status =
         SetClockExchange(device, link.SetupCommandPacket, link.SetupReplyBuffer, clock.now());
     device.close();
-    return report(status, ClockSetMessage(status), "set-clock", out, err);
+    return report(device, status, ClockSetMessage(status), "set-clock", out, err);
 }
 
 int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, std::FILE* out,
@@ -174,7 +179,7 @@ int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, st
     LinkState link;
     const int status = SetRecordingIntervalExchange(device, link.SetupCommandPacket,
                                                     link.SetupReplyBuffer, *seconds);
-    return report(status, IntervalSetMessage(status), "set-interval", out, err);
+    return report(device, status, IntervalSetMessage(status), "set-interval", out, err);
 }
 
 int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, std::FILE* out,
@@ -201,7 +206,7 @@ int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, 
     }
     const int status = EraseMemoryExchange(device, link.MainReplyBuffer);
     device.close();
-    return report(status, EraseMessage(status, EraseEntry::Menu), "erase", out, err);
+    return report(device, status, EraseMessage(status, EraseEntry::Menu), "erase", out, err);
 }
 
 int runInfo(const QStringList& arguments, std::FILE* out, std::FILE* err) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <span>
 
@@ -34,6 +35,12 @@ public:
     virtual int writeCommand(std::span<const quint8> command) = 0;
     // Writes one 32-byte data block (the meter clock block).
     virtual int writeData(std::span<const quint8> block) = 0;
+
+    // Why the last open failed, in words for the user, when the device knows more than that no
+    // meter answered: a meter this user may not open, several meters to choose from. Empty
+    // when the last open succeeded and when no meter is plugged in. Not one of the eight
+    // entries: only the messages the user sees read it.
+    virtual QString openProblem() const { return {}; }
 };
 
 } // namespace kor57

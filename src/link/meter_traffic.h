@@ -75,6 +75,7 @@ public:
     int setTimeouts(int readMs, int writeMs) override;
     int writeCommand(std::span<const quint8> command) override;
     int writeData(std::span<const quint8> block) override;
+    QString openProblem() const override { return meter_->openProblem(); }
 
     MeterDevice& meter() { return *meter_; }
     // Empty while every call reached the log; otherwise the message of the first line that could

@@ -16,7 +16,7 @@ std::unique_ptr<MeterDevice> makeDevice(const DeviceRequest& request, Clock& clo
         return createSimulatedMeter(request.simulatorOptions, clock, error);
     case DeviceChoice::Hid:
         // A meter that is not plugged in is no error: the program keeps probing for it.
-        return std::make_unique<HidMeterDevice>(clock);
+        return std::make_unique<HidMeterDevice>(clock, request.hidSerial);
     case DeviceChoice::Replay:
         return ReplayMeterDevice::fromFile(request.replayFile, error);
     }
@@ -53,6 +53,12 @@ QString TrafficLogError(const MeterDevice& device) {
 bool parseDeviceValue(const QString& value, DeviceRequest& request) {
     if (value == QLatin1String("hid")) {
         request.choice = DeviceChoice::Hid;
+        request.hidSerial.clear();
+        return true;
+    }
+    if (value.startsWith(QLatin1String("hid:")) && value.size() > 4) {
+        request.choice = DeviceChoice::Hid;
+        request.hidSerial = value.mid(4);
         return true;
     }
     if (value.startsWith(QLatin1String("replay:")) && value.size() > 7) {

@@ -20,6 +20,7 @@ struct DeviceRequest {
     QString simulatorOptions;  // the text after "--simulate="
     QString replayFile;        // "--device replay:FILE"
     QString recordTrafficFile; // "--record-traffic FILE": every device call goes to this log
+    QString hidSerial = {};    // "--device hid:SERIAL": the meter on USB with this serial number
 };
 
 // The meter device to talk to: the meter on USB, the simulated meter with its options (the
@@ -35,7 +36,8 @@ std::unique_ptr<MeterDevice> openMeterDevice(DeviceChoice choice, const QString&
 // message saying so.
 QString TrafficLogError(const MeterDevice& device);
 
-// Reads the value of "--device": "hid" or "replay:FILE". False when it is neither.
+// Reads the value of "--device": "hid", "hid:SERIAL" or "replay:FILE". False when it is none
+// of them.
 bool parseDeviceValue(const QString& value, DeviceRequest& request);
 
 } // namespace kor57

@@ -155,6 +155,13 @@ void MeterSession::MainTimerTimer() {
     case TickEvent::ReplyIgnored:
         break;
     }
+    const QString problem = device_.openProblem();
+    if (problem != meterProblem_) {
+        meterProblem_ = problem;
+        if (!problem.isEmpty()) {
+            Q_EMIT meterProblem(problem);
+        }
+    }
 }
 
 void MeterSession::JournalTimerTimer() {

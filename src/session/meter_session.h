@@ -104,6 +104,9 @@ Q_SIGNALS:
     // The real-time recording's journal could not be written: the message to show, once per
     // recording.
     void journalFailed(const QString& message);
+    // The meter could not be opened for a reason the user can act on (a refused permission,
+    // several meters to choose from): the device's words, once each time the reason appears.
+    void meterProblem(const QString& text);
 
 private:
     friend class MeterLease;
@@ -117,6 +120,7 @@ private:
     bool panelOpen_ = false;
     bool meterLost_ = false;
     bool tableWindowActive_ = false;
+    QString meterProblem_; // the device's open problem after the last tick
 };
 
 } // namespace kor57

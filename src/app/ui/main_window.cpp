@@ -387,6 +387,14 @@ void TfrmMain::buildTimers() {
 void TfrmMain::bindSession() {
     connect(session_, &MeterSession::commandStatesChanged, this, &TfrmMain::applyCommandStates);
     connect(session_, &MeterSession::connectionChanged, this, &TfrmMain::connectionChanged);
+    // Shown after the tick that found it, not inside it, so that the message box does not hold
+    // the tick (and an operation waiting for it) while it is open.
+    connect(
+        session_, &MeterSession::meterProblem, this,
+        [this](const QString& text) {
+            dialogs_.message(QStringLiteral("KOR57 cannot open the meter on USB: %1").arg(text));
+        },
+        Qt::QueuedConnection);
     connect(session_, &MeterSession::liveReading, this, &TfrmMain::showLiveReading);
     connect(session_, &MeterSession::maxMinBlinked, this, [this](const PanelState& shown) {
         if (TfrmPanel* panel = controlPanel()) {

@@ -77,7 +77,20 @@ TEST_F(PrintTest, FontAndLineHeight) {
     const QFontMetrics metrics(font, &printer);
     // Fixed pitch: the columns of the printout stay in line.
     EXPECT_EQ(metrics.horizontalAdvance("iiiiiiiiii"), metrics.horizontalAdvance("MMMMMMMMMM"));
-    EXPECT_EQ(GridLineHeight(printer), metrics.height() + 4);
+    // The rows where the printout puts them, one line pitch apart: each row's text, from the
+    // top of its ascent to the bottom of its descent, ends about 4 device units above the next
+    // row's (Qt's measures of a line's height may round a unit apart), so rows never overlap.
+    const int pitch = GridLineHeight(printer);
+    const int pageHeight = printer.pageLayout().paintRectPixels(printer.resolution()).height();
+    const std::vector<PlacedGridLine> rows = LayOutGridLines({"Set", "1", "2"}, pitch, pageHeight);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].page, 0);
+        EXPECT_EQ(rows[k].y - rows[k - 1].y, pitch);
+        const int textBottom = rows[k - 1].y + metrics.ascent() + metrics.descent();
+        EXPECT_GE(rows[k].y - textBottom, GridLineSpacing - 1);
+        EXPECT_LE(rows[k].y - textBottom, GridLineSpacing + 1);
+    }
 }
 
 TEST_F(PrintTest, TablePrintsToPdfOnAsManyPagesAsItsRowsNeed) {
