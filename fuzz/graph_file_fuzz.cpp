@@ -1,9 +1,12 @@
 // libFuzzer target: any bytes as a graph file. Reading must never crash, read out of bounds or
 // change the chart unless the whole file is good; the checks made before the block is read
 // must never refuse a block that loads; a chart that was read must store and read back as the
-// same stored bytes, so that any graph the program opens it can save and open again.
+// same stored bytes, so that any graph the program opens it can save and open again. Reading
+// the points a piece at a time must refuse exactly what reading the whole graph refuses, in
+// the same words, and hand out the same points.
 #include "chart/chart_state.h"
 #include "files/graph_file.h"
+#include "files/graph_file_points.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -25,6 +30,27 @@ QString graphFilePath() {
         std::abort();
     }
     return dir.filePath(QStringLiteral("fuzz.ghf"));
+}
+
+// True when the points read a piece at a time are the chart's, bit for bit.
+bool samePoints(kor57::GraphFilePoints& points, const kor57::ChartModel& chart) {
+    if (points.subsets() != chart.subsets() || points.points() != chart.points() ||
+        points.nullValue() != float(chart.nullDataValueY())) {
+        return false;
+    }
+    std::vector<double> x(7);
+    std::vector<float> y(7);
+    for (int s = 0; s < chart.subsets(); ++s) {
+        for (qint64 first = 0; first < points.points(); first += qint64(x.size())) {
+            const qint64 n = points.readX(s, first, x);
+            if (n <= 0 || points.readY(s, first, y) != n ||
+                std::memcmp(x.data(), chart.subsetX(s).data() + first, size_t(n) * 8) != 0 ||
+                std::memcmp(y.data(), chart.subsetY(s).data() + first, size_t(n) * 4) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -45,8 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chart.setYData(0, 1, 61.0f);
     const kor57::ChartModel before = chart;
     QString error;
+    kor57::GraphFilePoints points;
+    QString pointsError;
+    const bool pointsOpened = points.open(path, &pointsError);
     if (!kor57::ReadChartFile(path, chart, &error)) {
-        if (!(chart == before) || error.isEmpty()) {
+        if (!(chart == before) || error.isEmpty() || pointsOpened || pointsError != error) {
             __builtin_trap();
         }
         // The file's block, as far as the file holds it, must not load either.
@@ -62,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
         return 0;
+    }
+    if (!pointsOpened || !samePoints(points, chart)) {
+        __builtin_trap();
     }
     // Compared as stored bytes: levels may be NaN, which never equals itself.
     const QByteArray stored = kor57::ChartState::store(chart);

@@ -89,13 +89,17 @@ const Command kCommands[] = {
      "      the meter does not answer whether it records; asks on the terminal first\n"
      "      unless --yes is given (without a terminal --yes is needed).\n"},
     {"convert", Devices::None,
-     "  convert IN OUT [--skip-bad-rows]\n"
+     "  convert IN OUT [--skip-bad-rows] [--date-order DMY|MDY]\n"
      "      Converts one data set between a graph file (.ghf) and tab- or comma-separated\n"
      "      text (.txt, .csv), by the extensions: text becomes the graph \"Output Tabular to\n"
      "      graph\" makes of it, a graph the text its Save writes. OUT is replaced only when\n"
      "      complete. Exits 1 when IN cannot be read or OUT not written.\n"
      "      --skip-bad-rows   convert the rows of a text file that can be read and leave\n"
      "                        out those that cannot (without it they fail the command)\n"
+     "      --date-order      DMY or MDY: whether the day or the month comes first in the\n"
+     "                        dates, where the first date is not in the locale's form and\n"
+     "                        reads both ways (without it that exits 2); dates of another\n"
+     "                        form are otherwise read as the first date says (a note says)\n"
      "  convert IN.ghf OUT.png|OUT.svg|OUT.pdf [--size WxH]\n"
      "      Draws the graph file's chart as a graph window shows it, as a PNG picture\n"
      "      (default 1024x600 pixels), an SVG drawing or a one-page PDF. Needs no\n"

@@ -3,6 +3,7 @@
 #include "chart/chart_model.h"
 #include "cli/logger_commands.h"
 #include "files/graph_file.h"
+#include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "files/table_graph.h"
@@ -46,11 +47,31 @@ int convertFile(const QString& input, const QString& output, std::FILE* err,
                     QStringLiteral("\"%1\" and \"%2\" are the same file: write to another file")
                         .arg(QDir::toNativeSeparators(input), QDir::toNativeSeparators(output)));
     }
+    if (from == GraphFileKind::GraphFile && to != GraphFileKind::GraphFile) {
+        // Point by point, without holding the graph.
+        const GraphTextResult written = WriteGraphFileAsText(
+            input, output,
+            to == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
+        if (written.outcome == GraphTextOutcome::Failed) {
+            return fail(err, ExitFailed, written.error);
+        }
+        return ExitOk;
+    }
     ChartModel chart;
     QString error;
     UnreadableRows unreadable;
-    if (!ReadGraphOfFile(input, from, chart, &error, &unreadable)) {
+    QString dateNote;
+    ListReadOutcome outcome = ListReadOutcome::Complete;
+    if (!ReadGraphOfFile(input, from, chart, &error, &unreadable,
+                         {options.dateOrder, &dateNote, &outcome})) {
+        if (outcome == ListReadOutcome::DateOrderUnknown) {
+            return fail(err, ExitUsage,
+                        error + QStringLiteral(" Give --date-order DMY or --date-order MDY."));
+        }
         return fail(err, ExitFailed, error);
+    }
+    if (!dateNote.isEmpty()) {
+        fail(err, ExitOk, dateNote);
     }
     if (unreadable.count > 0) {
         const QString what =
@@ -90,12 +111,33 @@ int convertFile(const QString& input, const QString& output, std::FILE* err,
     return ExitOk;
 }
 
+std::optional<DateOrder> ParseDateOrder(const QString& text) {
+    if (text.compare(u"DMY", Qt::CaseInsensitive) == 0) {
+        return DateOrder::DayMonthYear;
+    }
+    if (text.compare(u"MDY", Qt::CaseInsensitive) == 0) {
+        return DateOrder::MonthDayYear;
+    }
+    return std::nullopt;
+}
+
 int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
     QStringList files;
     ConvertOptions options;
-    for (const QString& a : arguments) {
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
         if (a == QLatin1String("--skip-bad-rows")) {
             options.skipBadRows = true;
+        } else if (a == u"--date-order" || a.startsWith(u"--date-order=")) {
+            const QString value = a == u"--date-order"
+                                      ? (i + 1 < arguments.size() ? arguments[++i] : QString())
+                                      : a.mid(QStringLiteral("--date-order=").size());
+            options.dateOrder = ParseDateOrder(value);
+            if (!options.dateOrder) {
+                return fail(err, ExitUsage,
+                            QStringLiteral("--date-order takes DMY (day first) or MDY (month "
+                                           "first)"));
+            }
         } else if (a.startsWith(QLatin1String("--"))) {
             return fail(err, ExitUsage, QStringLiteral("unknown option \"%1\"").arg(a));
         } else {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "files/date_forms.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 namespace kor57::cli {
 
@@ -18,14 +21,20 @@ namespace kor57::cli {
 // output that cannot be written or is the input; 2 for wrong arguments, a file kind convert
 // does not read or write among them.
 struct ConvertOptions {
-    bool skipBadRows = false; // --skip-bad-rows: convert the rows that can be read
+    bool skipBadRows = false;           // --skip-bad-rows: convert the rows that can be read
+    std::optional<DateOrder> dateOrder; // --date-order DMY|MDY
 };
 int runConvert(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 // Every kind of file convert writes, by extension, for the messages that list them.
 inline constexpr char ConvertOutputKinds[] =
     ".ghf, .txt or .csv (one data set), or .png, .svg or .pdf (a picture of a graph file)";
+// A text file's dates are read in the locale's short date form, or in the form its first
+// date is written in (said on err); options.dateOrder (--date-order DMY|MDY) says the order of
+// day and month where the first date reads both ways, which without it exits 2.
 int convertFile(const QString& input, const QString& output, std::FILE* err,
                 ConvertOptions options = {});
+// "DMY" or "MDY", in any case.
+std::optional<DateOrder> ParseDateOrder(const QString& text);
 
 } // namespace kor57::cli

@@ -3,6 +3,7 @@
 #include "chart/chart_model.h"
 #include "cli/device_arguments.h"
 #include "cli/meter_devices.h"
+#include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "files/table_graph.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 
 namespace kor57::cli {
 
@@ -189,37 +192,98 @@ QString rowLine(const LeqTableModel& table, int row) {
 
 } // namespace
 
+namespace {
+
+// The lines of the LEQ curve, date, time, level and LEQ tab-separated, written to a stream as
+// they are worked out, in chunks: however long the graph, the output takes no memory of its own.
+class LeqCurveOutput {
+public:
+    explicit LeqCurveOutput(std::FILE* out) : out_(out), chunk_(kChunk + 4096) {}
+
+    void add(const LeqCurvePoint& p) {
+        anyLevel_ = true;
+        // A level equal to the curve chart's null value is a gap of the curve, though it counts.
+        if (p.level == kCurveNull) {
+            return;
+        }
+        const auto room = static_cast<std::size_t>(lines_.room(p.x));
+        if (used_ + room > chunk_.size()) {
+            flush();
+            chunk_.resize(std::max(chunk_.size(), room));
+        }
+        char* end = lines_.append(chunk_.data() + used_, p.x, p.level, double(p.leq));
+        used_ = static_cast<std::size_t>(end - chunk_.data());
+    }
+    // True when some slot held a level.
+    bool anyLevel() const { return anyLevel_; }
+    // Hands the rest to the stream; whether it arrived is for the caller of the command to
+    // learn (FinishOutput), as for every command's output.
+    void finish() { flush(); }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
+
+    void flush() {
+        // After a refused write nothing more is tried: the output is incomplete anyway.
+        written_ = written_ && std::fwrite(chunk_.data(), 1, used_, out_) == used_;
+        used_ = 0;
+    }
+
+    std::FILE* out_;
+    std::vector<char> chunk_;
+    std::size_t used_ = 0;
+    bool written_ = true;
+    bool anyLevel_ = false;
+    GraphTextLineBuilder lines_{GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf};
+};
+
+// The curve of a graph file, read a piece at a time: the graph is never held whole.
+bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) {
+    GraphFilePoints graph;
+    QString error;
+    if (!graph.open(path, &error)) {
+        complain(err, "leq", error);
+        return false;
+    }
+    LeqCurveWalker walker(graph.nullValue());
+    constexpr qint64 kPiece = 16 * 1024;
+    std::vector<double> x(kPiece);
+    std::vector<float> y(kPiece);
+    const qint64 points = graph.subsets() >= 1 ? graph.points() : 0;
+    for (qint64 first = 0; first < points; first += kPiece) {
+        const qint64 n = graph.readX(0, first, x, &error);
+        if (n < 0 || graph.readY(0, first, y, &error) != n) {
+            complain(err, "leq", error);
+            return false;
+        }
+        walker.walk(std::span(x).first(size_t(n)), std::span(y).first(size_t(n)), size_t(first),
+                    [&](const LeqCurvePoint& p) { output.add(p); });
+    }
+    return true;
+}
+
+} // namespace
+
 int printLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std::FILE* out,
                   std::FILE* err) {
-    const std::optional<ChartModel> source = readGraph(path, set, clock, err);
-    if (!source) {
-        return ExitFailed;
+    LeqCurveOutput output(out);
+    if (!set && GraphFileKindFor(path) == GraphFileKind::GraphFile) {
+        if (!walkGraphFile(path, output, err)) {
+            return ExitFailed;
+        }
+    } else {
+        const std::optional<ChartModel> source = readGraph(path, set, clock, err);
+        if (!source) {
+            return ExitFailed;
+        }
+        ForEachLeqCurvePoint(*source, [&](const LeqCurvePoint& p) { output.add(p); });
     }
-    const std::optional<ChartSetupArguments> setup = LeqCurveSetup(*source);
-    if (!setup) {
+    if (!output.anyLevel()) {
         complain(err, "leq", "No data to calculate Leq !");
         return ExitFailed;
     }
-    ChartModel curve;
-    ApplyChartSetup(curve, *setup);
-    FillLeqCurve(*source, curve);
-    const float null = static_cast<float>(curve.nullDataValueY());
-    const QLocale locale;
-    QString text;
-    for (int i = 0; i < curve.points(); ++i) {
-        const float level = curve.yData(0, i);
-        if (!HoldsLevel(curve.xDataII(0, i), level, null)) {
-            continue;
-        }
-        AppendGraphTextLine(text, curve.xDataII(0, i), level, double(curve.yData(1, i)),
-                            GraphTextSeparator::Tab, locale);
-        text += u'\n';
-        if (text.size() > 1 << 16) {
-            std::fputs(text.toUtf8().constData(), out);
-            text.clear();
-        }
-    }
-    std::fputs(text.toUtf8().constData(), out);
+    output.finish();
     return ExitOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -142,17 +143,80 @@ private:
         return at + 12;
     }
 
+    // Levels are few (a meter gives tenths of a decibel): the text of a level met lately is
+    // copied rather than made again.
     char* appendLevel(char* at, double level) const {
-        return writeLevelText(at, level, decimalPoint_);
+        const auto bits = std::bit_cast<std::uint64_t>(level);
+        LevelText& known = levels_[size_t(((bits >> 29) ^ (bits >> 40)) % kLevelTexts)];
+        if (known.size != 0 && known.bits == bits) {
+            std::memcpy(at, known.text, sizeof known.text);
+            return at + known.size;
+        }
+        char* const end = writeLevelText(at, level, decimalPoint_);
+        if (end - at <= qsizetype(sizeof known.text)) {
+            known.bits = bits;
+            known.size = quint8(end - at);
+            std::memcpy(known.text, at, size_t(end - at));
+        }
+        return end;
     }
+
+    struct LevelText {
+        std::uint64_t bits = 0;
+        quint8 size = 0; // 0: none
+        char text[15] = {};
+    };
+    static constexpr size_t kLevelTexts = 1024;
 
     QByteArray decimalPoint_;
     const char* fieldSeparator_ = ", ";
     char levelSeparator_ = ',';
     char millisecondMark_ = '.';
+    mutable std::vector<LevelText> levels_ = std::vector<LevelText>(kLevelTexts);
 };
 
 } // namespace
+
+struct GraphTextLineBuilder::Parts {
+    Parts(GraphTextSeparator separator, LineEnd end, const QLocale& l)
+        : locale(l), dates(locale), lines(separator, locale), lf(end == LineEnd::Lf) {}
+    // The milliseconds of a date-time, kept from room() for the append() that follows.
+    qint64 msOf(DateTime x) {
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        if (bits != lastX) {
+            lastX = bits;
+            lastMs = totalMs(x);
+        }
+        return lastMs;
+    }
+    QLocale locale;
+    DateTextCache dates;
+    LineBuilder lines;
+    bool lf;
+    std::uint64_t lastX = std::bit_cast<std::uint64_t>(0.0);
+    qint64 lastMs = 0;
+};
+
+GraphTextLineBuilder::GraphTextLineBuilder(GraphTextSeparator separator, LineEnd lineEnd,
+                                           const QLocale& locale)
+    : parts_(std::make_unique<Parts>(separator, lineEnd, locale)) {}
+
+GraphTextLineBuilder::~GraphTextLineBuilder() = default;
+
+qsizetype GraphTextLineBuilder::room(DateTime x) {
+    return parts_->dates.textFor(dayOf(parts_->msOf(x))).size() + kLineBytesBeyondDate;
+}
+
+char* GraphTextLineBuilder::append(char* at, DateTime x, double level0,
+                                   std::optional<double> level1) {
+    const qint64 ms = parts_->msOf(x);
+    char* end = parts_->lines.appendLine(at, parts_->dates.textFor(dayOf(ms)), ms, level0, level1);
+    if (parts_->lf) {
+        end[-2] = '\n';
+        --end;
+    }
+    return end;
+}
 
 qsizetype GraphTextPoints::count() const {
     qsizetype n = std::min<qsizetype>(x.size(), level0.size());

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -51,6 +52,29 @@ std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromTex
 // level1 is empty for one subset. The levels are written as levelText writes them.
 void AppendGraphTextLine(QString& out, DateTime x, double level0, std::optional<double> level1,
                          GraphTextSeparator separator, const QLocale& locale = QLocale());
+
+// Builds the lines of points as bytes, one after another, exactly as WriteGraphText writes them
+// (or with a bare LF line end): for writers that send many lines elsewhere, such as a stream.
+class GraphTextLineBuilder {
+public:
+    enum class LineEnd { CrLf, Lf };
+
+    explicit GraphTextLineBuilder(GraphTextSeparator separator, LineEnd lineEnd = LineEnd::CrLf,
+                                  const QLocale& locale = QLocale());
+    ~GraphTextLineBuilder();
+    GraphTextLineBuilder(const GraphTextLineBuilder&) = delete;
+    GraphTextLineBuilder& operator=(const GraphTextLineBuilder&) = delete;
+
+    // The most bytes the line of a point at x takes.
+    qsizetype room(DateTime x);
+    // Writes the line of a point, with its line end, at `at` (room(x) bytes free); returns the
+    // end of what was written.
+    char* append(char* at, DateTime x, double level0, std::optional<double> level1);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 // Lets a progress window follow the writing and stop it. Both are consulted after each line.
 struct GraphTextProgress {

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace kor57 {
 
@@ -71,11 +72,16 @@ bool ListTableModel::hasSecondLevel() const {
     return !cell(0, 4).isEmpty();
 }
 
-void ListTableModel::beginFill() {
+void ListTableModel::beginFill(Storage storage) {
     beginResetModel();
     text_.clear();
     textSize_ = 0;
     rows_.clear();
+    x_ = {};
+    level_ = {};
+    readable_ = {};
+    storage_ = storage;
+    dateOrder_.reset();
     timeReader_ = TableDateTimeReader();
     levelReader_ = TableLevelReader(QLocale());
     decimalComma_ = QLocale().decimalPoint() == u",";
@@ -86,10 +92,65 @@ void ListTableModel::beginFill() {
 }
 
 void ListTableModel::reserve(qint64 characters, qint64 rows) {
+    rows = std::min<qint64>(rows, MaxRows);
+    if (storage_ == Storage::ValuesOnly) {
+        // Room the rows may never fill costs address space only.
+        x_.reserve(size_t(rows));
+        level_[0].reserve(size_t(rows));
+        level_[1].reserve(size_t(rows));
+        readable_.reserve(size_t(rows));
+        return;
+    }
     if (characters > text_.size()) {
         text_.resize(qsizetype(characters)); // the characters beyond textSize_ are room only
     }
-    rows_.reserve(size_t(std::min<qint64>(rows, MaxRows)));
+    rows_.reserve(size_t(rows));
+}
+
+void ListTableModel::useDateOrder(std::optional<DateOrder> order) {
+    dateOrder_ = order;
+    timeReader_ = TableDateTimeReader(order);
+    // The rows so far (a choice is made at the first row: at most the first and the last).
+    const qsizetype kept = storage_ == Storage::ValuesOnly ? std::min<qsizetype>(1, x_.size())
+                                                           : qsizetype(rows_.size());
+    for (qsizetype i = 0; i < qsizetype(rows_.size()); ++i) {
+        readValues(rows_[size_t(i)], timeReader_, levelReader_);
+    }
+    for (qsizetype i = 0; i < kept && storage_ == Storage::ValuesOnly; ++i) {
+        const Row& r = rows_[size_t(i)];
+        x_[size_t(i)] = r.x;
+        level_[0][size_t(i)] = r.level[0];
+        level_[1][size_t(i)] = r.level[1];
+        readable_[size_t(i)] = r.readable;
+    }
+}
+
+void ListTableModel::rowAdded() {
+    if (storage_ == Storage::TextAndValues) {
+        return;
+    }
+    const Row& added = rows_.back();
+    x_.push_back(added.x);
+    level_[0].push_back(added.level[0]);
+    level_[1].push_back(added.level[1]);
+    readable_.push_back(added.readable);
+    if (rows_.size() == 1) {
+        firstRowEnd_ = textSize_;
+    }
+    if (rows_.size() > 2) {
+        // The row added is the last row now; its text stays where it is.
+        rows_[1] = added;
+        rows_.pop_back();
+    }
+}
+
+void ListTableModel::prepareRow() {
+    if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
+        // Two places take turns after the first row's text: one holds the last row's text,
+        // the next row's goes into the other.
+        textSize_ = qsizetype(rows_[1].offset) == firstRowEnd_ ? firstRowEnd_ + MaxLineLength
+                                                               : firstRowEnd_;
+    }
 }
 
 char16_t* ListTableModel::room(qsizetype characters) {
@@ -103,7 +164,7 @@ char16_t* ListTableModel::room(qsizetype characters) {
 
 bool ListTableModel::appendLine(QStringView line, QChar separator) {
     line = line.first(std::min(line.size(), MaxLineLength));
-    if (qint64(rows_.size()) >= MaxRows) {
+    if (filledRows() >= MaxRows) {
         return false;
     }
     // Field f runs from begin[f] to the next separator, or to the end of the line for the
@@ -134,18 +195,21 @@ bool ListTableModel::appendLine(QStringView line, QChar separator) {
     if (decimalComma_ && separator == u',') {
         joinDecimalCommas(row, fields, chars);
     }
+    prepareRow();
     row.offset = quint32(textSize_);
     std::copy_n(line.utf16(), line.size(), room(line.size()));
     readValues(row, timeReader_, levelReader_);
     rows_.push_back(row);
+    rowAdded();
     return true;
 }
 
 ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsizetype size,
                                                           char separator) {
-    if (size > MaxLineLength || qint64(rows_.size()) >= MaxRows) {
+    if (size > MaxLineLength || filledRows() >= MaxRows) {
         return AsciiLine::NotAscii;
     }
+    prepareRow();
     const qsizetype offset = textSize_;
     char16_t* to = room(size);
     Row& row = rows_.emplace_back();
@@ -179,6 +243,7 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
         joinDecimalCommas(row, fields, to);
     }
     readValues(row, timeReader_, levelReader_);
+    rowAdded();
     return AsciiLine::Added;
 }
 
@@ -262,6 +327,9 @@ void ListTableModel::readValues(Row& row, TableDateTimeReader& times,
 ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& table, int row,
                                                         TableDateTimeReader& times,
                                                         const TableLevelReader& levels) {
+    if (table.storage_ == Storage::ValuesOnly) {
+        return table.rowValues(row); // the text to read them again is not kept
+    }
     if (row < 0 || size_t(row) >= table.rows_.size()) {
         return {};
     }
@@ -271,7 +339,7 @@ ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& ta
 }
 
 void ListTableModel::endFill() {
-    const qsizetype total = qsizetype(rows_.size());
+    const qsizetype total = qsizetype(filledRows());
     if (total > published_) {
         beginInsertRows(QModelIndex(), published_, int(total - 1));
         published_ = int(total);
@@ -435,7 +503,8 @@ QString separatorName(QChar separator) {
 } // namespace
 
 ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& table,
-                            const QString& name, const ListReadProgress& progress) {
+                            const QString& name, const ListReadProgress& progress,
+                            const ListReadOptions& options) {
     ListReadResult result;
     auto stop = [&](ListReadOutcome outcome, qint64 line, const QString& why) {
         result.outcome = outcome;
@@ -446,15 +515,53 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
                              .arg(why);
     };
 
-    table.beginFill();
+    table.beginFill(options.storage);
     if (!device.isSequential()) {
         // Room for the whole file at once rather than growing line by line.
         const qint64 bytes = std::clamp<qint64>(device.size() - device.pos(), 0, kReserveLimit);
         table.reserve(bytes, bytes / 16);
     }
+    // The form of the file's dates, from its first row; false when the reading ends there.
+    auto firstRowRead = [&] {
+        const QStringView date = table.cell(0, 1);
+        if ((table.rowValues(0).has(ListTableModel::RowValues::Time) && !options.dateOrder) ||
+            date.trimmed().isEmpty()) {
+            return true;
+        }
+        DateFormChoice choice = ChooseDateForm(date, options.dateOrder);
+        if (choice.outcome == DateFormChoice::Outcome::Ambiguous && progress.askDateOrder) {
+            if (const std::optional<DateOrder> answer = progress.askDateOrder(choice)) {
+                choice = ChooseDateForm(date, answer);
+            }
+        }
+        if (choice.outcome == DateFormChoice::Outcome::Other) {
+            table.useDateOrder(choice.order);
+            result.dateNote = choice.note;
+        }
+        if (!options.datesRequired) {
+            return true;
+        }
+        if (choice.outcome == DateFormChoice::Outcome::Ambiguous) {
+            stop(ListReadOutcome::DateOrderUnknown, 1, choice.note);
+            return false;
+        }
+        if (!table.rowValues(0).has(ListTableModel::RowValues::Time)) {
+            // As graphing the list says it, at once rather than after the last row.
+            const QString text = date.toString() + u' ' + table.cell(0, 2).toString();
+            result.outcome = ListReadOutcome::UnreadableFirstRow;
+            result.stoppedAtLine = 1;
+            result.message =
+                QStringLiteral("'%1' is not a valid date and time (row 1)").arg(text.trimmed());
+            return false;
+        }
+        return true;
+    };
     // Counts a row and lets the progress window follow; false when the user cancelled.
     auto rowAdded = [&] {
         ++result.rows;
+        if (result.rows == 1 && !firstRowRead()) {
+            return false;
+        }
         if (progress.lineRead) {
             progress.lineRead(result.rows);
         }
@@ -543,7 +650,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
 }
 
 ListReadResult ReadListFile(const QString& path, ListTableModel& table,
-                            const ListReadProgress& progress) {
+                            const ListReadProgress& progress, const ListReadOptions& options) {
     QFile file;
     QString reason;
     if (!OpenRegularFileForReading(file, path, &reason)) {
@@ -553,7 +660,7 @@ ListReadResult ReadListFile(const QString& path, ListTableModel& table,
             QStringLiteral("The file \"%1\" could not be opened: %2.").arg(shown(path), reason);
         return result;
     }
-    return ReadListText(file, ListSeparatorFor(path), table, path, progress);
+    return ReadListText(file, ListSeparatorFor(path), table, path, progress, options);
 }
 
 } // namespace kor57

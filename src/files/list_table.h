@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/date_forms.h"
 #include "files/table_cells.h"
 
 #include <QAbstractTableModel>
@@ -9,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace kor57 {
@@ -46,11 +48,11 @@ public:
     // The text of a field: row counted from 0, column 1..6. Empty outside the table. The view
     // is valid until the table changes.
     QStringView cell(int row, int column) const {
-        if (row < 0 || qsizetype(row) >= qsizetype(rows_.size()) || column < 1 ||
-            column > FieldCount) {
+        const Row* r = textOf(row);
+        if (r == nullptr || column < 1 || column > FieldCount) {
             return {};
         }
-        return field(rows_[size_t(row)], column - 1);
+        return field(*r, column - 1);
     }
     // What a graph of the table reads from a row: its time (the date and time cells) and its
     // levels (columns 3 and 4). They are read as the row is added, with the number format of
@@ -65,14 +67,23 @@ public:
     };
     // The values of a row (counted from 0); nothing readable outside the table.
     RowValues rowValues(int row) const {
-        if (row < 0 || size_t(row) >= rows_.size()) {
+        if (row < 0 || qint64(row) >= filledRows()) {
             return {};
+        }
+        if (storage_ == Storage::ValuesOnly) {
+            const auto i = size_t(row);
+            return {x_[i], {level_[0][i], level_[1][i]}, readable_[i]};
         }
         const Row& r = rows_[size_t(row)];
         return {r.x, r.level, r.readable};
     }
     // The locale the values were read with.
     const QLocale& valuesLocale() const { return levelReader_.locale(); }
+    // The day/month order the dates were read in; nothing for the locale's short date form.
+    std::optional<DateOrder> dateOrder() const { return dateOrder_; }
+    // Reads the dates of the rows from here on in that order, and those of the rows so far
+    // again (for the first rows of a filling: a choice made from the file's first date).
+    void useDateOrder(std::optional<DateOrder> order);
     // Reads the values of a row from its cells.
     static RowValues ReadRowValues(const ListTableModel& table, int row, TableDateTimeReader& times,
                                    const TableLevelReader& levels);
@@ -81,8 +92,13 @@ public:
     bool hasSecondLevel() const;
 
     // --- filling ------------------------------------------------------------------------------
+    // What a filling keeps of each row: its text and values (a list to show), or its values
+    // alone and the text of the first and the last row only (a list read to be graphed: a
+    // tenth of the memory). Rows between have no cells.
+    enum class Storage { TextAndValues, ValuesOnly };
     // Starts a new filling; rows appended are published by endFill().
-    void beginFill();
+    void beginFill(Storage storage = Storage::TextAndValues);
+    Storage storage() const { return storage_; }
     // Makes room for about this many characters and rows.
     void reserve(qint64 characters, qint64 rows);
     // Splits a line (at most MaxLineLength characters) into the next row: for each of the six
@@ -98,7 +114,9 @@ public:
     // Publishes the rows appended and relabels the header for a second level column.
     void endFill();
     // Rows appended so far, published or not.
-    qint64 filledRows() const { return qint64(rows_.size()); }
+    qint64 filledRows() const {
+        return storage_ == Storage::ValuesOnly ? qint64(x_.size()) : qint64(rows_.size());
+    }
 
 private:
     // A row's place in text_ and its values, in one record so that a long list takes one
@@ -126,13 +144,36 @@ private:
     static void joinDecimalCommas(Row& row, int fields, const char16_t* text);
     // Reads the values of a row whose text is in text_.
     void readValues(Row& row, TableDateTimeReader& times, const TableLevelReader& levels) const;
+    // The record holding the text of a row, if its text is kept.
+    const Row* textOf(int row) const {
+        if (row < 0 || qint64(row) >= filledRows()) {
+            return nullptr;
+        }
+        if (storage_ == Storage::TextAndValues) {
+            return &rows_[size_t(row)];
+        }
+        // The first row, then the last.
+        return row == 0                          ? &rows_.front()
+               : qint64(row) == filledRows() - 1 ? &rows_.back()
+                                                 : nullptr;
+    }
+    // Called before a row is added, and with the row just added as the last of rows_.
+    void prepareRow();
+    void rowAdded();
 
     // Room for this many more characters at the end of the text; returns where they go.
     char16_t* room(qsizetype characters);
 
     QString text_; // the characters of the rows: the first textSize_, then room
     qsizetype textSize_ = 0;
-    std::vector<Row> rows_;
+    std::vector<Row> rows_; // for ValuesOnly: the first and the last row
+    // The values of every row, for ValuesOnly.
+    std::vector<double> x_;
+    std::array<std::vector<float>, 2> level_;
+    std::vector<quint8> readable_;
+    Storage storage_ = Storage::TextAndValues;
+    qsizetype firstRowEnd_ = 0; // for ValuesOnly: where the first row's text ends
+    std::optional<DateOrder> dateOrder_;
     TableDateTimeReader timeReader_;
     TableLevelReader levelReader_;
     int published_ = 0;
@@ -155,6 +196,8 @@ enum class ListReadOutcome {
     TooManyRows, // the list is full (MaxRows)
     OpenFailed,  // the file could not be opened, or is no regular file: nothing was read
     ReadFailed,  // the file could not be read to its end: the rows read so far stay
+    UnreadableFirstRow, // dates required, and the first row's date and time do not read
+    DateOrderUnknown,   // dates required, and the first date reads day first and month first
 };
 
 struct ListReadResult {
@@ -164,12 +207,28 @@ struct ListReadResult {
     // stopped, and a message for the user naming the file, the line and the reason.
     qint64 stoppedAtLine = 0;
     QString message;
+    // When the dates were read in another form than the locale's: which, and why.
+    QString dateNote;
 };
 
 // Lets a progress window follow the reading and stop it; both are consulted after each line.
 struct ListReadProgress {
     std::function<void(qint64 rowsRead)> lineRead;
     const bool* cancelRequested = nullptr;
+    // Asked when the first date of the file is not in the locale's form and reads both day
+    // first and month first; the answer (nothing: neither) is the order the dates are read in.
+    std::function<std::optional<DateOrder>(const DateFormChoice& choice)> askDateOrder;
+};
+
+// How a list is read.
+struct ListReadOptions {
+    ListTableModel::Storage storage = ListTableModel::Storage::TextAndValues;
+    // The day/month order of the file's dates, when the user said it.
+    std::optional<DateOrder> dateOrder;
+    // The list is read to be graphed: a first row without a readable date and time ends the
+    // reading there (UnreadableFirstRow), and so does a first date of an unknown day/month
+    // order that nobody answered (DateOrderUnknown).
+    bool datesRequired = false;
 };
 
 // Reads the lines of a text file into the table, one row per line, until the end of the
@@ -178,10 +237,16 @@ struct ListReadProgress {
 // is not is read as Latin-1). A comma separator becomes a semicolon for a file whose first line
 // holds one. `name` names the file in messages. The table is filled between beginFill() and
 // endFill().
+//
+// When the first row's date does not read in the locale's short date form, the other forms
+// of ChooseDateForm are tried and the one that reads it is used for every row (dateNote says
+// which); when it reads both day first and month first, askDateOrder decides.
 ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& table,
-                            const QString& name, const ListReadProgress& progress = {});
+                            const QString& name, const ListReadProgress& progress = {},
+                            const ListReadOptions& options = {});
 // The same for a file, with the separator its extension says.
 ListReadResult ReadListFile(const QString& path, ListTableModel& table,
-                            const ListReadProgress& progress = {});
+                            const ListReadProgress& progress = {},
+                            const ListReadOptions& options = {});
 
 } // namespace kor57

@@ -106,22 +106,28 @@ DateTime combine(double day, double fraction) {
 std::optional<DateTime> TableDateTimeReader::read(QStringView dateCell, QStringView timeCell) {
     const QStringView date = trimmedView(dateCell);
     const QStringView time = trimmedView(timeCell);
-    std::optional<double> day;
-    if (haveDate_ && date.size() == dateText_.size() &&
-        std::memcmp(date.utf16(), dateText_.utf16(), size_t(date.size()) * sizeof(char16_t)) == 0) {
-        day = day_;
-    } else if (const std::optional<DateTime> parsed = parseShortDate(date.toString())) {
+    const bool sameDate =
+        (haveDate_ || noDate_) && date.size() == dateText_.size() &&
+        std::memcmp(date.utf16(), dateText_.utf16(), size_t(date.size()) * sizeof(char16_t)) == 0;
+    if (!sameDate) {
+        const std::optional<DateTime> parsed =
+            order_ ? ReadNumericDate(date, *order_) : parseShortDate(date.toString());
         dateText_ = date.toString();
-        day_ = std::trunc(*parsed);
-        haveDate_ = true;
-        day = day_;
+        haveDate_ = parsed.has_value();
+        noDate_ = !haveDate_;
+        day_ = parsed ? std::trunc(*parsed) : 0.0;
     }
-    if (day) {
+    if (haveDate_) {
         if (const std::optional<double> fraction = timeFraction(time)) {
-            return combine(*day, *fraction);
+            return combine(day_, *fraction);
         }
     }
-    // A date and time in one of the other forms the program reads.
+    // A date and time in one of the other forms the program reads, or a date alone. They are
+    // read apart at a blank, so with a time and no blank in either cell they read no better
+    // than above; and dates of a given order are read in no other form.
+    if (order_ || (!time.isEmpty() && !date.contains(u' ') && !time.contains(u' '))) {
+        return std::nullopt;
+    }
     return parseDateTimeText(date.toString() + u' ' + time.toString());
 }
 
@@ -170,8 +176,9 @@ std::optional<float> TableLevelReader::read(QStringView cell) const {
     return float(value);
 }
 
-std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time) {
-    TableDateTimeReader reader;
+std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time,
+                                          std::optional<DateOrder> order) {
+    TableDateTimeReader reader(order);
     return reader.read(date, time);
 }
 

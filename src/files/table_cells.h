@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/date_forms.h"
 #include "platform/date_time.h"
 
 #include <QLocale>
@@ -18,12 +19,17 @@ namespace kor57 {
 // the last date read is kept with its text.
 class TableDateTimeReader {
 public:
+    // Dates in the short date form of the locale, or in the numeric order given (for a file
+    // written under another locale; then no other form is tried).
+    explicit TableDateTimeReader(std::optional<DateOrder> order = std::nullopt) : order_(order) {}
     std::optional<DateTime> read(QStringView dateCell, QStringView timeCell);
 
 private:
     QString dateText_;
     double day_ = 0.0;
-    bool haveDate_ = false;
+    bool haveDate_ = false; // dateText_ is the date of day_
+    bool noDate_ = false;   // dateText_ is no date
+    std::optional<DateOrder> order_;
 };
 
 // Levels in the number format of a locale. Levels as this program writes them (optionally
@@ -40,7 +46,8 @@ private:
     char16_t decimalPoint_;
 };
 
-std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time);
+std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time,
+                                          std::optional<DateOrder> order = std::nullopt);
 std::optional<float> ReadTableLevel(QStringView level, const QLocale& locale = QLocale());
 
 } // namespace kor57

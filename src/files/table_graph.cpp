@@ -30,7 +30,7 @@ std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QStrin
     for (int e = 0; e < 2; ++e) {
         const QStringView date = table.cell(rows[e], 1);
         const QStringView time = table.cell(rows[e], 2);
-        const std::optional<DateTime> x = ReadTableDateTime(date, time);
+        const std::optional<DateTime> x = ReadTableDateTime(date, time, table.dateOrder());
         if (!x) {
             const QString text = date.toString() + u' ' + time.toString();
             return fail(QStringLiteral("'%1' is not a valid date and time (row %2)")
@@ -74,7 +74,7 @@ bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
     // when the number format has changed since.
     const QLocale locale;
     const bool readAgain = table.valuesLocale() != locale;
-    TableDateTimeReader times;
+    TableDateTimeReader times(table.dateOrder());
     const TableLevelReader levels(locale);
     const quint8 whole = ListTableModel::RowValues::Time | ListTableModel::RowValues::Level |
                          (twoLevels ? ListTableModel::RowValues::SecondLevel : 0);
@@ -137,7 +137,7 @@ bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QStrin
 }
 
 bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart, QString* error,
-                     UnreadableRows* unreadable) {
+                     UnreadableRows* unreadable, const GraphOfTextOptions& text) {
     switch (kind) {
     case GraphFileKind::GraphFile:
         return ReadChartFile(path, chart, error);
@@ -152,7 +152,17 @@ bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart,
         return false;
     }
     ListTableModel table;
-    const ListReadResult read = ReadListFile(path, table);
+    ListReadOptions options;
+    options.storage = ListTableModel::Storage::ValuesOnly; // the rows are graphed, not shown
+    options.dateOrder = text.dateOrder;
+    options.datesRequired = true;
+    const ListReadResult read = ReadListFile(path, table, {}, options);
+    if (text.dateNote != nullptr) {
+        *text.dateNote = read.dateNote;
+    }
+    if (text.outcome != nullptr) {
+        *text.outcome = read.outcome;
+    }
     if (read.outcome != ListReadOutcome::Complete) {
         if (error != nullptr) {
             *error = read.message;

@@ -66,7 +66,18 @@ bool GraphListTable(const ListTableModel& table, ChartModel& chart, const QStrin
 // get the same result everywhere. False with the message for the user in *error; a list that
 // could not be read to its end is refused, so a cut file is not taken for a whole one. The rows
 // of a text file that could not be read are counted in *unreadable.
+//
+// A text file's dates are read as ReadListText reads them (in another form than the locale's
+// when the first date says so); a first row whose date and time do not read ends the reading
+// at once.
+struct GraphOfTextOptions {
+    std::optional<DateOrder> dateOrder; // the day/month order of the dates, when the user said it
+    QString* dateNote = nullptr;        // receives which form the dates were read in, if not the
+                                        // locale's
+    ListReadOutcome* outcome = nullptr; // receives how the reading of the list ended
+};
 bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart,
-                     QString* error = nullptr, UnreadableRows* unreadable = nullptr);
+                     QString* error = nullptr, UnreadableRows* unreadable = nullptr,
+                     const GraphOfTextOptions& text = {});
 
 } // namespace kor57

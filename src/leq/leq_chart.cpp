@@ -50,26 +50,19 @@ std::optional<ChartSetupArguments> LeqCurveSetup(const ChartModel& source) {
 
 void FillLeqCurve(const ChartModel& source, ChartModel& target) {
     const std::span<const double> x = source.subsetX(0);
-    const std::span<const float> y = source.subsetY(0);
-    const float sourceNull = static_cast<float>(source.nullDataValueY());
     const float targetNull = static_cast<float>(target.nullDataValueY());
     const std::size_t count =
-        std::min({x.size(), y.size(), static_cast<std::size_t>(target.points())});
+        std::min({x.size(), source.subsetY(0).size(), static_cast<std::size_t>(target.points())});
 
     // The gaps keep the target's null value, whatever the source's is.
     std::vector<float> levels(count, targetNull);
     std::vector<float> curve(count, targetNull);
-    float leq = 0.0f;
-    qint32 n = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (!HoldsLevel(x[i], y[i], sourceNull)) {
-            continue;
+    ForEachLeqCurvePoint(source, [&](const LeqCurvePoint& p) {
+        if (p.slot < count) {
+            levels[p.slot] = p.level;
+            curve[p.slot] = p.leq;
         }
-        ++n;
-        leq = n == 1 ? y[i] : RunningLeq(leq, y[i], n);
-        levels[i] = y[i];
-        curve[i] = leq;
-    }
+    });
     target.copySubsetX(0, x.data(), static_cast<qint64>(count));
     target.copySubsetX(1, x.data(), static_cast<qint64>(count));
     target.copySubsetY(0, levels.data(), static_cast<qint64>(count));

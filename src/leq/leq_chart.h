@@ -3,8 +3,12 @@
 #include "chart/chart_model.h"
 #include "graph/chart_setup.h"
 #include "leq/leq_table_model.h"
+#include "leq/running_leq.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
+#include <span>
 
 namespace kor57 {
 
@@ -29,6 +33,49 @@ bool HoldsLevel(double x, float y, float nullLevel);
 // has, the time scale from its first to its last level. Nothing when no slot of subset 0
 // holds a level: there is nothing to calculate.
 std::optional<ChartSetupArguments> LeqCurveSetup(const ChartModel& source);
+
+// A point of the LEQ curve: a slot of the graph that holds a level, and the running LEQ of
+// every level from the first slot up to this one.
+struct LeqCurvePoint {
+    std::size_t slot = 0;
+    double x = 0.0;
+    float level = 0.0f;
+    float leq = 0.0f;
+};
+
+// Works out the LEQ curve of a graph's levels handed over a piece at a time, in slot order, and
+// hands each point to a visitor without holding any: for a curve written out as it is worked
+// out. Slots that hold no level (with the given null value) are skipped and do not count.
+class LeqCurveWalker {
+public:
+    explicit LeqCurveWalker(float nullLevel) : null_(nullLevel) {}
+
+    // The slots firstSlot, firstSlot + 1, ... of the graph.
+    template <typename Visit>
+    void walk(std::span<const double> x, std::span<const float> y, std::size_t firstSlot,
+              Visit&& visit) {
+        const std::size_t count = std::min(x.size(), y.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!HoldsLevel(x[i], y[i], null_)) {
+                continue;
+            }
+            ++n_;
+            leq_ = n_ == 1 ? y[i] : RunningLeq(leq_, y[i], n_);
+            visit(LeqCurvePoint{firstSlot + i, x[i], y[i], leq_});
+        }
+    }
+
+private:
+    float null_;
+    float leq_ = 0.0f;
+    qint32 n_ = 0;
+};
+
+// The points of the LEQ curve of a chart's subset 0, as FillLeqCurve fills them.
+template <typename Visit> void ForEachLeqCurvePoint(const ChartModel& source, Visit&& visit) {
+    LeqCurveWalker(static_cast<float>(source.nullDataValueY()))
+        .walk(source.subsetX(0), source.subsetY(0), 0, visit);
+}
 
 // Fills a chart set up with LeqCurveSetup: subset 0 is the graph's subset 0 as it stands,
 // subset 1 at each slot the running LEQ of every level from the first slot up to that one.

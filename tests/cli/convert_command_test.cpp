@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 namespace kor57::cli {
 namespace {
@@ -101,6 +103,50 @@ TEST_F(ConvertCommandTest, FileKindsItCannotConvertAreWrongArguments) {
         EXPECT_EQ(runConvert({c.in, c.out}, stdout, err), 2);
         EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
         EXPECT_FALSE(QFile::exists(file(c.out)));
+    }
+}
+
+// Dates written under another locale: read in the form of the first date, which is said; a
+// first date that reads day first and month first needs --date-order; a first row no form
+// reads is refused at once, before the rest of the file is looked at.
+TEST_F(ConvertCommandTest, DatesOfAnotherLocaleAreReadInTheFormOfTheFirstDate) {
+    const QByteArray rest = "\t10:15:40.125\t65.3\r\n";
+    write("uk.txt", "13/12/2026" + rest + "14/12/2026" + rest);
+    write("iso.txt", "2026-12-13" + rest + "2026-12-14" + rest);
+    write("either.txt", "05.06.2026" + rest + "07.06.2026" + rest);
+    // The reading stops at the first row: what follows it is never reached.
+    write("unreadable.txt", "13/13/2026" + rest + QByteArray(300, 'x') + "\r\n");
+    struct Case {
+        const char* in;
+        QStringList options;
+        int status;
+        const char* says;             // on err
+        std::vector<QDate> days = {}; // of the points of the graph written
+    };
+    const Case cases[] = {
+        {"uk.txt", {}, 0, "Dates were read as day/month/year", {{2026, 12, 13}, {2026, 12, 14}}},
+        {"iso.txt", {}, 0, "Dates were read as year-month-day", {{2026, 12, 13}, {2026, 12, 14}}},
+        {"either.txt", {}, 2, "Give --date-order DMY or --date-order MDY"},
+        {"either.txt", {"--date-order", "DMY"}, 0, "as asked", {{2026, 6, 5}, {2026, 6, 7}}},
+        {"either.txt", {"--date-order=mdy"}, 0, "as asked", {{2026, 5, 6}, {2026, 7, 6}}},
+        {"either.txt", {"--date-order", "YMD"}, 2, "--date-order takes DMY"},
+        {"unreadable.txt", {}, 1, "'13/13/2026 10:15:40.125' is not a valid date and time (row 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in + (" " + c.options.join(' ').toStdString()));
+        std::fclose(err);
+        err = std::tmpfile();
+        QFile::remove(file("out.ghf"));
+        EXPECT_EQ(runConvert(QStringList{file(c.in), file("out.ghf")} + c.options, stdout, err),
+                  c.status);
+        EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
+        ChartModel chart;
+        EXPECT_EQ(ReadChartFile(file("out.ghf"), chart), !c.days.empty());
+        std::vector<QDate> days;
+        for (int i = 0; i < chart.points(); ++i) {
+            days.push_back(fromDateTime(chart.xDataII(0, i)).date());
+        }
+        EXPECT_EQ(days, c.days);
     }
 }
 

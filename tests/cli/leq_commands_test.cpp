@@ -5,6 +5,7 @@
 #include "files/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "graph/chart_setup.h"
+#include "leq/leq_chart.h"
 #include "link/link_messages.h"
 #include "logger/image_files.h"
 #include "logger/logger_images.h"
@@ -121,6 +122,43 @@ TEST_F(LeqCommandsTest, LeqOfATextFileIsTheLeqOfItsGraph) {
         EXPECT_EQ(readAll(s.out), fromGraph);
         EXPECT_EQ(readAll(s.err), "");
     }
+}
+
+// A long graph with gaps and a level equal to the null value: the curve written as it is worked
+// out holds exactly the lines of the curve's chart, across many chunks of output.
+TEST_F(LeqCommandsTest, TheWrittenCurveIsTheCurveChartLineForLine) {
+    constexpr int kPoints = 12000;
+    ChartModel chart;
+    ChartSetupArguments setup;
+    setup.points = kPoints;
+    ApplyChartSetup(chart, setup);
+    chart.setNullDataValueY(-1.0);
+    for (int i = 0; i < kPoints; ++i) {
+        if (i % 7 == 3) {
+            continue; // a slot never written
+        }
+        chart.setXDataII(0, i, 45366.5 + i * 0.5 / SecondsPerDay);
+        chart.setYData(0, i,
+                       i % 11 == 5 ? -1.0f
+                       : i == 100  ? 9999.0f
+                                   : 40.0f + float(i % 500) / 10);
+    }
+    ASSERT_TRUE(WriteChartFile(file("long.ghf"), chart));
+    ASSERT_EQ(printLeqCurve(file("long.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+
+    ChartModel curve;
+    ApplyChartSetup(curve, *LeqCurveSetup(chart));
+    FillLeqCurve(chart, curve);
+    QString expected;
+    for (int i = 0; i < curve.points(); ++i) {
+        if (HoldsLevel(curve.xDataII(0, i), curve.yData(0, i), float(curve.nullDataValueY()))) {
+            AppendGraphTextLine(expected, curve.xDataII(0, i), curve.yData(0, i),
+                                double(curve.yData(1, i)), GraphTextSeparator::Tab);
+            expected += u'\n';
+        }
+    }
+    EXPECT_GT(expected.size(), 3 * 64 * 1024);
+    EXPECT_EQ(readAll(streams.out), expected);
 }
 
 TEST_F(LeqCommandsTest, FilesThatGiveNoCurveAreReported) {

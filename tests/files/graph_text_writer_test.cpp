@@ -124,6 +124,41 @@ TEST(GraphTextLine, WritesMillisecondsAsThreeDigitsAndKeepsDateAndTimeTogether) 
     }
 }
 
+// Lines built one by one are the lines of the file, with either line end, and a date that
+// changes between points is written anew.
+TEST_F(GraphTextFileTest, LinesBuiltOneByOneAreTheLinesOfTheFile) {
+    Graph graph(4, true);
+    graph.x[3] += 1.0;
+    for (const GraphTextSeparator separator :
+         {GraphTextSeparator::Tab, GraphTextSeparator::Comma}) {
+        for (const bool twoLevels : {false, true}) {
+            const GraphTextPoints points{graph.x, graph.level0,
+                                         twoLevels ? std::span<const float>(graph.level1)
+                                                   : std::span<const float>()};
+            ASSERT_EQ(WriteGraphText(path("g.txt"), points, {1, 4}, separator).outcome,
+                      GraphTextOutcome::Complete);
+            const QByteArray file = readAll(path("g.txt"));
+            for (const auto end :
+                 {GraphTextLineBuilder::LineEnd::CrLf, GraphTextLineBuilder::LineEnd::Lf}) {
+                GraphTextLineBuilder lines(separator, end);
+                QByteArray built;
+                for (size_t i = 0; i < 4; ++i) {
+                    QByteArray line(lines.room(graph.x[i]), Qt::Uninitialized);
+                    const char* stop = lines.append(
+                        line.data(), graph.x[i], graph.level0[i],
+                        twoLevels ? std::optional<double>(graph.level1[i]) : std::nullopt);
+                    built += line.left(stop - line.constData());
+                }
+                QByteArray expected = file;
+                if (end == GraphTextLineBuilder::LineEnd::Lf) {
+                    expected.replace("\r\n", "\n");
+                }
+                EXPECT_EQ(built, expected);
+            }
+        }
+    }
+}
+
 // One level text, whichever way a level reaches the user: a panel field (levelText, and the
 // statistics' own texts for means) or the level field of a text file, both its line builder and
 // the file itself. The tenths come from the exact binary value, halves away from zero.

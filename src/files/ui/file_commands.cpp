@@ -8,6 +8,7 @@
 #include "files/ui/list_window.h"
 #include "files/ui/scope_dialog.h"
 #include "graph/graph_close.h"
+#include "platform/date_time.h"
 #include "platform/regular_file.h"
 #include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
@@ -140,10 +141,36 @@ TfrmList* FileCommands::OpenListFile(const QString& path) {
             QCoreApplication::processEvents();
         }
     };
+    // Day and month are never told apart by guessing: the user says which comes first.
+    progress.askDateOrder = [&](const DateFormChoice& choice) -> std::optional<DateOrder> {
+        const QStringView date = list->table().cell(0, 1);
+        const QLocale locale;
+        auto reading = [&](DateOrder order) {
+            const std::optional<DateTime> day = ReadNumericDate(date, order);
+            return day ? locale.toString(fromDateTime(*day).date(), QLocale::LongFormat)
+                       : QString();
+        };
+        const QString question =
+            QStringLiteral("%1\n\nIs the day written first?\n\nYes: day/month/year (%2).\nNo: "
+                           "month/day/year (%3).\nCancel: the dates are not read.")
+                .arg(choice.note, reading(DateOrder::DayMonthYear),
+                     reading(DateOrder::MonthDayYear));
+        switch (dialogs_.ask(question, DialogButtons::YesNoCancel)) {
+        case DialogAnswer::Yes:
+            return DateOrder::DayMonthYear;
+        case DialogAnswer::No:
+            return DateOrder::MonthDayYear;
+        default:
+            return std::nullopt;
+        }
+    };
     const ListReadResult result =
         ReadListText(file, ListSeparatorFor(path), list->table(), path, progress);
     // Hidden, not closed: closing a progress window only asks it to cancel.
     progressWindow.hide();
+    if (!result.dateNote.isEmpty()) {
+        dialogs_.message(result.dateNote);
+    }
     if (!result.message.isEmpty()) {
         dialogs_.message(result.message);
     }

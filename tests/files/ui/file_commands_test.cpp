@@ -295,6 +295,54 @@ TEST_F(FileCommandsTest, AReadingStoppedByALongLineSaysWhereAndKeepsTheRowsBefor
     EXPECT_TRUE(dialogs.texts().at(0).contains("stopped at line 3"));
 }
 
+// A file written under another locale: the form of its dates is said, or asked for when the
+// first date reads day first and month first; the graph follows the answer.
+TEST_F(FileCommandsTest, DatesOfAnotherLocaleAreReadAsTheFirstDateSaysOrAsTheUserAnswers) {
+    const QByteArray rest = "\t10:15:40.0\t45.0\r\n";
+    writeFile(file("uk.txt"), "13/12/2026" + rest + "14/12/2026" + rest);
+    writeFile(file("either.txt"), "05.06.2026" + rest + "07.06.2026" + rest);
+    struct Case {
+        const char* name;
+        std::optional<DialogAnswer> answer;
+        QDate firstDay; // of the graph; invalid: no graph
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"uk.txt", {}, {2026, 12, 13}, "Dates were read as day/month/year"},
+        {"either.txt",
+         DialogAnswer::Yes,
+         {2026, 6, 5},
+         "Dates were read as day/month/year, as asked."},
+        {"either.txt",
+         DialogAnswer::No,
+         {2026, 5, 6},
+         "Dates were read as month/day/year, as asked."},
+        {"either.txt", DialogAnswer::Cancel, {}, "is not a valid date and time (row 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        if (c.answer) {
+            dialogs.answerNext(*c.answer);
+        }
+        TfrmList* list = openList(file(c.name));
+        ASSERT_NE(list, nullptr);
+        if (c.answer) {
+            ASSERT_GE(dialogs.texts().size(), 1);
+            EXPECT_TRUE(
+                dialogs.texts().at(0).contains("Yes: day/month/year (Friday, June 5, 2026)."))
+                << dialogs.texts().at(0).toStdString();
+        }
+        TfrmGraph* graph = commands->OutputToGraph(list->parentWidget());
+        EXPECT_EQ(graph != nullptr, c.firstDay.isValid());
+        if (graph != nullptr) {
+            EXPECT_EQ(fromDateTime(graph->chart().xDataII(0, 0)).date(), c.firstDay);
+        }
+        EXPECT_TRUE(dialogs.texts().join('|').contains(c.shown))
+            << dialogs.texts().join('|').toStdString();
+    }
+}
+
 TEST_F(FileCommandsTest, GraphingAListSaysHowManyRowsCouldNotBeReadAndWhere) {
     const QString path = file("bad.txt");
     writeFile(path, "3/5/2024\t10:15:40.0\t45.0\r\n3/5/2024\t25:15:41.0\t46.0\r\n"

@@ -1,0 +1,159 @@
+#include "files/list_table.h"
+#include "files/table_graph.h"
+#include "platform/date_time.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace kor57 {
+namespace {
+
+ListReadResult readList(const QByteArray& text, ListTableModel& table,
+                        const ListReadProgress& progress = {},
+                        const ListReadOptions& options = {}) {
+    QByteArray bytes = text;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadListText(buffer, u'\t', table, "list.txt", progress, options);
+}
+
+bool operator==(const ListTableModel::RowValues& a, const ListTableModel::RowValues& b) {
+    return a.readable == b.readable && (!a.has(a.Time) || a.x == b.x) &&
+           (!a.has(a.Level) || a.level[0] == b.level[0]) &&
+           (!a.has(a.SecondLevel) || a.level[1] == b.level[1]);
+}
+
+// A list read to be graphed keeps the values of every row and the text of its first and last
+// rows only; what it graphs is what the whole list graphs.
+TEST(ListStorage, ValuesOnlyKeepsEveryRowsValuesAndTheTextOfTheEnds) {
+    const QByteArray lines[] = {
+        "3/5/2024\t10:15:40.125\t65.3\t64.9",
+        "3/5/2024\t10:15:40.625\t66.0", // one level
+        "3/5/2024\tnoon\t58.2\t64.1",   // no time
+        "3/5/2024\t10:15:41.625\tloud\t64.1",
+        "3/6/2024\t10:15:42.125\t\xC3\xA9\t1", // not ASCII
+        "3/6/2024\t10:15:42.625\t70.0\t60.0",
+    };
+    for (qsizetype count = 1; count <= qsizetype(std::size(lines)); ++count) {
+        SCOPED_TRACE(count);
+        QByteArray text;
+        for (qsizetype i = 0; i < count; ++i) {
+            text += lines[i] + "\r\n";
+        }
+        // A line refused after the last row leaves it as it was.
+        text += "a line without a separator, longer than the rows before it\r\nmore\r\n";
+        ListTableModel whole;
+        ListTableModel values;
+        readList(text, whole);
+        ListReadOptions valuesOnly;
+        valuesOnly.storage = ListTableModel::Storage::ValuesOnly;
+        const ListReadResult read = readList(text, values, {}, valuesOnly);
+        ASSERT_EQ(read.rows, count);
+        ASSERT_EQ(values.rows(), whole.rows());
+        for (int row = 0; row < whole.rows(); ++row) {
+            EXPECT_TRUE(values.rowValues(row) == whole.rowValues(row)) << row;
+            const bool end = row == 0 || row == whole.rows() - 1;
+            for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
+                EXPECT_EQ(values.cell(row, column).toString(),
+                          end ? whole.cell(row, column).toString() : QString())
+                    << row << ", " << column;
+            }
+        }
+        EXPECT_EQ(values.hasSecondLevel(), whole.hasSecondLevel());
+        ChartModel fromWhole;
+        ChartModel fromValues;
+        QString whyWhole;
+        QString whyValues;
+        EXPECT_EQ(GraphListTable(values, fromValues, QString(), &whyValues),
+                  GraphListTable(whole, fromWhole, QString(), &whyWhole));
+        EXPECT_EQ(whyValues, whyWhole);
+        EXPECT_EQ(fromValues, fromWhole);
+    }
+}
+
+// The list window: dates of another locale are read in the form of the first date, and a
+// first date that reads both ways is asked about once; without an answer the list still opens.
+TEST(ListStorage, TheFormOfTheFirstDateIsUsedOrAskedFor) {
+    const QByteArray rest = "\t10:15:40.125\t65.3\r\n";
+    struct Case {
+        QByteArray text;
+        std::optional<DateOrder> answer;
+        int questions;
+        std::vector<QDate> days; // invalid: the row's date does not read
+        const char* note;
+    };
+    const Case cases[] = {
+        {"3/5/2024" + rest + "3/6/2024" + rest, {}, 0, {{2024, 3, 5}, {2024, 3, 6}}, ""},
+        {"13/12/2026" + rest + "14/12/2026" + rest,
+         {},
+         0,
+         {{2026, 12, 13}, {2026, 12, 14}},
+         "day/month/year"},
+        {"05.06.2026" + rest + "13.06.2026" + rest,
+         DateOrder::DayMonthYear,
+         1,
+         {{2026, 6, 5}, {2026, 6, 13}},
+         "as asked"},
+        {"05.06.2026" + rest + "06.07.2026" + rest,
+         DateOrder::MonthDayYear,
+         1,
+         {{2026, 5, 6}, {2026, 6, 7}},
+         "as asked"},
+        {"05.06.2026" + rest + "06.07.2026" + rest, std::nullopt, 1, {QDate(), QDate()}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(10).toStdString());
+        int questions = 0;
+        ListReadProgress progress;
+        progress.askDateOrder = [&](const DateFormChoice& choice) {
+            ++questions;
+            EXPECT_EQ(choice.outcome, DateFormChoice::Outcome::Ambiguous);
+            return c.answer;
+        };
+        ListTableModel table;
+        const ListReadResult read = readList(c.text, table, progress);
+        EXPECT_EQ(read.outcome, ListReadOutcome::Complete);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_TRUE(read.dateNote.contains(c.note)) << read.dateNote.toStdString();
+        std::vector<QDate> days;
+        for (int row = 0; row < table.rows(); ++row) {
+            const ListTableModel::RowValues v = table.rowValues(row);
+            days.push_back(v.has(v.Time) ? fromDateTime(v.x).date() : QDate());
+        }
+        EXPECT_EQ(days, c.days);
+        // Graphing reads the ends in the same form.
+        ChartModel chart;
+        EXPECT_EQ(GraphListTable(table, chart, QString()), c.days.front().isValid());
+    }
+}
+
+// Lines are cut from large reads: lines across their edges, a last line without its end and a
+// line longer than any read of a line are read as one line each, wherever they fall.
+TEST(ListStorage, LinesAcrossTheEdgesOfTheReadsAreWhole) {
+    for (const int shift : {0, 1, 7, 150}) {
+        SCOPED_TRACE(shift);
+        QByteArray text(size_t(shift), ' ');
+        text = "3/5/2024\t" + text + "\t1\r\n"; // the first row, of a varying length
+        std::vector<QByteArray> levels;
+        for (int i = 0; text.size() < 700 * 1024; ++i) {
+            levels.push_back(QByteArray::number(40 + i % 900 / 10.0, 'f', 1));
+            text += "3/5/2024\t10:15:" + QByteArray::number(10 + i % 50) + ".0\t" + levels.back() +
+                    (i % 3 == 0 ? "\n" : "\r\n");
+        }
+        ListTableModel table;
+        ListReadResult read = readList(text + "3/5/2024\t10:15:00.0\t99.5", table);
+        EXPECT_EQ(read.outcome, ListReadOutcome::Complete);
+        ASSERT_EQ(table.rows(), qsizetype(levels.size()) + 2);
+        for (size_t i = 0; i < levels.size(); ++i) {
+            ASSERT_EQ(table.cell(int(i) + 1, 3).toString(), QString::fromLatin1(levels[i])) << i;
+        }
+        EXPECT_EQ(table.cell(table.rows() - 1, 3).toString(), "99.5");
+        // A line of 5000 characters at the end stops the reading there.
+        read = readList(text + "3/5/2024\t" + QByteArray(5000, 'x') + "\r\nmore\r\n", table);
+        EXPECT_EQ(read.outcome, ListReadOutcome::LineTooLong);
+        EXPECT_EQ(read.stoppedAtLine, qint64(levels.size()) + 2);
+    }
+}
+
+} // namespace
+} // namespace kor57
