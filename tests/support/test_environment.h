@@ -9,11 +9,11 @@ namespace kor57::test {
 
 // Every test runs in UTC with the en_US locale, so that date, time and number texts do not
 // depend on the machine. Tests of other locales set them with QLocale::setDefault and
-// restore en_US with LocaleScope. Text is drawn in the fonts the build pins (unless the
-// environment names a font configuration already, as ctest does).
+// restore en_US with LocaleScope. Text is drawn in the fonts the build pins, whatever font
+// configuration the environment names: a machine's own fonts must not change a result.
 inline void pinEnvironment() {
 #ifdef KOR57_TEST_FONTCONFIG_FILE
-    setenv("FONTCONFIG_FILE", KOR57_TEST_FONTCONFIG_FILE, 0);
+    setenv("FONTCONFIG_FILE", KOR57_TEST_FONTCONFIG_FILE, 1);
 #endif
     setenv("TZ", "UTC", 1);
     tzset();
