@@ -249,23 +249,6 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
 
 namespace {
 
-// Blanks, an optional minus sign and at least one digit: the whole part of a level.
-bool wholePart(const char16_t* at, const char16_t* end) {
-    while (at != end && (*at == u' ' || *at == u'\t')) {
-        ++at;
-    }
-    at += (at != end && *at == u'-') ? 1 : 0;
-    if (at == end) {
-        return false;
-    }
-    for (; at != end; ++at) {
-        if (*at < u'0' || *at > u'9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // At least one digit and nothing else: the decimals of a level.
 bool decimalsPart(const char16_t* at, const char16_t* end) {
     if (at == end) {
@@ -277,6 +260,15 @@ bool decimalsPart(const char16_t* at, const char16_t* end) {
         }
     }
     return true;
+}
+
+// Blanks, an optional minus sign and at least one digit: the whole part of a level.
+bool wholePart(const char16_t* at, const char16_t* end) {
+    while (at != end && (*at == u' ' || *at == u'\t')) {
+        ++at;
+    }
+    at += (at != end && *at == u'-') ? 1 : 0;
+    return decimalsPart(at, end);
 }
 
 } // namespace
