@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,10 +33,12 @@ QString graphFilePath() {
     return dir.filePath(QStringLiteral("fuzz.ghf"));
 }
 
-// True when the points read a piece at a time are the chart's, bit for bit.
+// True when the points read a piece at a time are the chart's, bit for bit. The null value is
+// compared as bits too: a file may hold a NaN there, which never equals itself.
 bool samePoints(kor57::GraphFilePoints& points, const kor57::ChartModel& chart) {
     if (points.subsets() != chart.subsets() || points.points() != chart.points() ||
-        points.nullValue() != float(chart.nullDataValueY())) {
+        std::bit_cast<quint32>(points.nullValue()) !=
+            std::bit_cast<quint32>(float(chart.nullDataValueY()))) {
         return false;
     }
     std::vector<double> x(7);
