@@ -1,9 +1,11 @@
 #include "station/mqtt_publisher.h"
 
 #include <mosquitto.h>
+#include <netdb.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -85,6 +87,7 @@ struct MqttPublisher::State {
     QString intervalTopic;
     QString eventTopic;
     std::atomic<bool> connected{false};
+    std::atomic<int> connections{0};
 
     // Filled on the network thread, emptied on the station's.
     std::mutex ackMutex;
@@ -92,8 +95,15 @@ struct MqttPublisher::State {
     std::vector<int> ackedMids;
 
     // The station's thread only.
-    std::map<int, qint64> inFlight; // message id of the broker link -> outbox id
+    struct Handed {
+        qint64 id = 0;
+        int connection = 0; // the connection it was handed over on
+    };
+    std::map<int, Handed> inFlight; // message id of the broker link -> outbox message
     std::set<qint64> inFlightIds;
+    // When this thread first saw the present connection.
+    int connectionSeen = 0;
+    std::chrono::steady_clock::time_point connectionSeenAt;
     bool outboxMayHoldMore = true; // messages of an earlier run may wait there
     QString lastProblem;
 
@@ -102,6 +112,7 @@ struct MqttPublisher::State {
         if (rc != 0) {
             return;
         }
+        ++state->connections;
         state->connected = true;
         mosquitto_publish(mosq, nullptr, state->statusTopic.c_str(), int(kOnline.size()),
                           kOnline.constData(), 1, true);
@@ -135,12 +146,12 @@ struct MqttPublisher::State {
                 others.push_back(mid);
                 continue;
             }
-            const Result<void> done = outbox.acknowledge(it->second);
+            const Result<void> done = outbox.acknowledge(it->second.id);
             if (!done) {
                 // It goes out again after a restart: once more rather than never.
                 lastProblem = done.error().message;
             }
-            inFlightIds.erase(it->second);
+            inFlightIds.erase(it->second.id);
             inFlight.erase(it);
             outboxMayHoldMore = true;
         }
@@ -180,7 +191,6 @@ Result<std::unique_ptr<MqttPublisher>> MqttPublisher::start(const MqttOptions& o
     }
     auto publisher = std::unique_ptr<MqttPublisher>(new MqttPublisher(std::move(state)));
     State& s = *publisher->state_;
-    mosquitto_threaded_set(s.mosq, true);
     mosquitto_connect_callback_set(s.mosq, &State::onConnect);
     mosquitto_disconnect_callback_set(s.mosq, &State::onDisconnect);
     mosquitto_publish_callback_set(s.mosq, &State::onPublish);
@@ -191,18 +201,28 @@ Result<std::unique_ptr<MqttPublisher>> MqttPublisher::start(const MqttOptions& o
         return Fail(QStringLiteral("Cannot set the MQTT last will: %1").arg(mosquittoProblem(rc)));
     }
     const std::string host = options.host.toStdString();
-    rc = mosquitto_connect_async(s.mosq, host.c_str(), options.port, kKeepAliveSeconds);
-    if (rc == MOSQ_ERR_EAI || rc == MOSQ_ERR_INVAL) {
-        return Fail(QStringLiteral("Cannot find the MQTT broker %1:%2: %3")
-                        .arg(options.host)
-                        .arg(options.port)
-                        .arg(mosquittoProblem(rc)));
+    // The network thread gives up for good on a name it cannot look up, so a wrong name is
+    // told now; a broker that does not answer yet is tried again and again.
+    addrinfo* found = nullptr;
+    const int lookup = getaddrinfo(host.c_str(), nullptr, nullptr, &found);
+    if (lookup != 0) {
+        return Fail(QStringLiteral("Cannot find the MQTT broker %1: %2")
+                        .arg(options.host, QString::fromLocal8Bit(gai_strerror(lookup))));
     }
-    // Any other failure (the broker is not up yet) is retried by the network thread.
+    freeaddrinfo(found);
+    // The thread first: a first connection that fails is then retried by it, where with the
+    // connection first the thread would never try again.
     rc = mosquitto_loop_start(s.mosq);
     if (rc != MOSQ_ERR_SUCCESS) {
         return Fail(
             QStringLiteral("Cannot start the MQTT network thread: %1").arg(mosquittoProblem(rc)));
+    }
+    rc = mosquitto_connect_async(s.mosq, host.c_str(), options.port, kKeepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        return Fail(QStringLiteral("Cannot connect to the MQTT broker %1:%2: %3")
+                        .arg(options.host)
+                        .arg(options.port)
+                        .arg(mosquittoProblem(rc)));
     }
     return publisher;
 }
@@ -301,6 +321,25 @@ void MqttPublisher::pump() {
     if (!s.connected || !s.outboxMayHoldMore || int(s.inFlight.size()) >= kWindow) {
         return;
     }
+    // After a reconnection the client sends again, itself, what was handed over before; what
+    // comes after waits for those, so that the order holds. Should they never be acknowledged,
+    // they are sent again from the outbox after a while: twice rather than never.
+    const int connection = s.connections;
+    const auto now = std::chrono::steady_clock::now();
+    if (connection != s.connectionSeen) {
+        s.connectionSeen = connection;
+        s.connectionSeenAt = now;
+    }
+    const bool earlierPending = std::any_of(s.inFlight.begin(), s.inFlight.end(), [&](auto& e) {
+        return e.second.connection != connection;
+    });
+    if (earlierPending) {
+        if (now - s.connectionSeenAt < std::chrono::seconds(60)) {
+            return;
+        }
+        s.inFlight.clear();
+        s.inFlightIds.clear();
+    }
     const int wanted = kWindow + int(s.inFlight.size());
     Result<std::vector<OutboxMessage>> pending = s.outbox.pending(wanted);
     if (!pending) {
@@ -325,7 +364,7 @@ void MqttPublisher::pump() {
                 QStringLiteral("Cannot publish to %1: %2").arg(message.topic, mosquittoProblem(rc));
             return; // the next one waits, so that the order holds
         }
-        s.inFlight[mid] = message.id;
+        s.inFlight[mid] = {message.id, connection};
         s.inFlightIds.insert(message.id);
     }
     s.lastProblem.clear();
