@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -440,6 +441,81 @@ TEST_F(GraphWindow, ExportPutsElevenLinesOnTheClipboardAndSaysSo) {
               "Min.Between A and B:55.2@3/5/2024 10:15:43 AM\n"
               "Avg. Between A and B:62.4\n");
     EXPECT_EQ(dialogs.texts(), QStringList{"The statistic has been copy to clipboard"});
+}
+
+// The export says what the window shows, whoever filled its fields: the figures as they stand
+// in the window, each step of an owner's work after the one before.
+TEST_F(GraphWindow, ExportCopiesTheFiguresTheWindowShows) {
+    const auto shown = [](TfrmGraph* w) {
+        const auto text = [w](const char* name) { return child<QLineEdit>(w, name)->text(); };
+        StatisticFields f;
+        f.txtStartTime = text("txtStartTime");
+        f.txtSamplingRate = child<QComboBox>(w, "txtSamplingRate")->currentText();
+        f.txtDataNo = text("txtDataNo");
+        f.txtAvgAll = text("txtAvgAll");
+        f.txtMax = text("txtMax");
+        f.txtMaxTime = text("txtMaxTime");
+        f.txtMin = text("txtMin");
+        f.txtMinTime = text("txtMinTime");
+        f.txtCursorA = text("txtCursorA");
+        f.txtCursorATime = text("txtCursorATime");
+        f.txtCursorB = text("txtCursorB");
+        f.txtCursorBTime = text("txtCursorBTime");
+        f.txtMaxAB = text("txtMaxAB");
+        f.txtMaxABTime = text("txtMaxABTime");
+        f.txtMinAB = text("txtMinAB");
+        f.txtMinABTime = text("txtMinABTime");
+        f.txtAvgAB = text("txtAvgAB");
+        return BuildStatisticExport(f);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(TfrmGraph*)> act;
+    };
+    const Step steps[] = {
+        {"statistics of a graph",
+         [this](TfrmGraph* w) {
+             fill(w, {60.0f, 65.3f, 70.1f, 55.2f, 62.0f, 58.4f, 61.1f});
+             w->RefreshGraphStatistics();
+         }},
+        {"a cursor moved",
+         [](TfrmGraph* w) {
+             w->setCursorRange({0, 6, 1, 5});
+         }},
+        {"figures of a downloaded set",
+         [](TfrmGraph* w) {
+             w->showGraphFigures({"3/5/2024 8:00:00 AM", "2", "7", "60.2", "71.0",
+                                  "3/5/2024 8:00:04 AM", "50.5", "3/5/2024 8:00:02 AM"});
+         }},
+        {"a set without samples", [](TfrmGraph* w) { w->ClearCursorFigures(); }},
+        {"a recording started",
+         [](TfrmGraph* w) { w->showRecordingStarted(QStringLiteral("3/5/2024 9:00:00 AM")); }},
+        {"samples came in",
+         [](TfrmGraph* w) {
+             w->showMaximum(QStringLiteral("66.0"), QStringLiteral("3/5/2024 9:00:03 AM"));
+             w->showMinimum(QStringLiteral("44.0"), QStringLiteral("3/5/2024 9:00:01 AM"));
+             w->showPointCount(QStringLiteral("4"));
+             w->showAverage(QStringLiteral("55.5"));
+         }},
+        {"an interval shown", [](TfrmGraph* w) { w->showSamplingRate(QStringLiteral("1")); }},
+        {"the real-time tools", [](TfrmGraph* w) { w->setRealTimeTools(true); }},
+        {"an interval selected", [](TfrmGraph* w) { w->selectSamplingRate(4); }},
+        {"an interval the list lacks", [](TfrmGraph* w) { w->showSamplingRate("7.5"); }},
+        {"an interval the user chose",
+         [](TfrmGraph* w) {
+             auto* rate = child<QComboBox>(w, "txtSamplingRate");
+             rate->setCurrentIndex(2);
+             Q_EMIT rate->activated(2);
+         }},
+    };
+    TfrmGraph* w = graph();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(w);
+        child<QPushButton>(w, "Button2")->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), shown(w));
+    }
+    EXPECT_EQ(w->samplingRateText(), "2.0");
 }
 
 class ShownGraphWindow : public GraphWindow {
