@@ -11,7 +11,6 @@
 #include "session/meter_session.h"
 
 #include <QCoreApplication>
-#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <memory>

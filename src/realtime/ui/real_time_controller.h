@@ -17,8 +17,8 @@ class RecoveredRecording;
 
 // Binds the real-time recording (the session's RealTimeRecorder) to the windows: the
 // real-time graph window, its sampling-rate list and Clear button, and the live readings.
-// It decides nothing itself: the recorder computes, this class writes the results into the
-// widgets. It is the real-time window's save and close policy. At start-up it offers back the
+// It decides nothing itself: the recorder computes, this class hands the results to the
+// window. It is the real-time window's save and close policy. At start-up it offers back the
 // recordings that a crash or a power cut interrupted, from the journals they left.
 class RealTimeController : public QObject, public GraphPolicy {
     Q_OBJECT
