@@ -201,9 +201,9 @@ protected:
     }
     QStringList cursorFigures(TfrmGraph& w) {
         QStringList figures;
-        for (const char* name : {"txtCursorA", "txtCursorATime", "txtCursorB", "txtCursorBTime",
-                                 "txtMaxAB", "txtMaxABTime", "txtMinAB", "txtMinABTime",
-                                 "txtAvgAB"}) {
+        for (const char* name :
+             {"txtCursorA", "txtCursorATime", "txtCursorB", "txtCursorBTime", "txtMaxAB",
+              "txtMaxABTime", "txtMinAB", "txtMinABTime", "txtAvgAB"}) {
             figures << test::part<QLineEdit>(&w, name)->text();
         }
         return figures;
