@@ -5,6 +5,7 @@
 #include "station/station_time.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kor57::station {
 
@@ -43,7 +44,9 @@ double Station::now() {
     if (lastUnix_) {
         hint = *lastUnix_ + static_cast<double>(tick - lastUnixTick_) / 1000.0;
     }
-    const double unix = UnixFromLocal(clock_.now(), hint);
+    // To the millisecond, as the clock resolves it: a date-time counted in days holds a reading
+    // taken on the second a fraction of a microsecond off it, on either side.
+    const double unix = std::round(UnixFromLocal(clock_.now(), hint) * 1000.0) / 1000.0;
     lastUnix_ = unix;
     lastUnixTick_ = tick;
     return unix;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -29,6 +30,14 @@ constexpr qint64 CommitWithinMs = 1000;
 
 QString sqliteText(sqlite3* db) {
     return db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+}
+
+// The result code, with an input/output error that the disk being full caused told as full.
+int classify(sqlite3* db, int code) {
+    if ((code & 0xff) == SQLITE_IOERR && db != nullptr && sqlite3_system_errno(db) == ENOSPC) {
+        return SQLITE_FULL;
+    }
+    return code;
 }
 
 // Runs SQL without results; the SQLite result code.
@@ -87,10 +96,12 @@ Result<bool> checkSchema(sqlite3* db, const QString& path) {
     int code = SQLITE_OK;
     const auto version = queryInteger(db, "PRAGMA user_version", &code);
     if (code != SQLITE_OK) {
+        code = classify(db, code);
         return Fail(DatabaseProblem(path, code, sqliteText(db)), code);
     }
     const auto tables = queryInteger(db, "SELECT count(*) FROM sqlite_master", &code);
     if (code != SQLITE_OK) {
+        code = classify(db, code);
         return Fail(DatabaseProblem(path, code, sqliteText(db)), code);
     }
     const qint64 v = version.value_or(0);
@@ -190,23 +201,29 @@ Result<std::unique_ptr<StationDatabase>> StationDatabase::open(const QString& pa
         }
     }
 
+    // The side files this open makes (none while another station has the file open) go again
+    // when it fails, with the file itself when it made that too.
+    QStringList made;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        if (!QFileInfo::exists(path + QLatin1String(suffix))) {
+            made << path + QLatin1String(suffix);
+        }
+    }
+    if (kind == FileKind::Missing) {
+        made << path;
+    }
     sqlite3* db = nullptr;
     int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const auto failWith = [&](int failed, const QString& message) {
         sqlite3_close(db);
-        // A file this call made and could not fill is no database: take it away again.
-        if (kind == FileKind::Missing || kind == FileKind::Empty) {
-            if (kind == FileKind::Missing) {
-                QFile::remove(path);
-            }
-            QFile::remove(path + QStringLiteral("-wal"));
-            QFile::remove(path + QStringLiteral("-shm"));
-            QFile::remove(path + QStringLiteral("-journal"));
+        for (const QString& file : made) {
+            QFile::remove(file);
         }
         return Fail(message, failed);
     };
     if (code != SQLITE_OK) {
+        code = classify(db, code);
         return failWith(code, DatabaseProblem(path, code, sqliteText(db)));
     }
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -221,11 +238,13 @@ Result<std::unique_ptr<StationDatabase>> StationDatabase::open(const QString& pa
     // WAL before the tables, so that even the first commit goes through the log.
     if ((code = exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
         (code = exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) {
+        code = classify(db, code);
         return failWith(code, DatabaseProblem(path, code, sqliteText(db)));
     }
     if (!*schema) {
         if ((code = exec(db, "BEGIN IMMEDIATE")) != SQLITE_OK ||
             (code = exec(db, SchemaSql)) != SQLITE_OK || (code = exec(db, "COMMIT")) != SQLITE_OK) {
+            code = classify(db, code);
             const QString message = DatabaseProblem(path, code, sqliteText(db));
             exec(db, "ROLLBACK");
             return failWith(code, message);
@@ -317,6 +336,7 @@ void StationDatabase::setPeriodMs(int periodMs) {
 }
 
 void StationDatabase::fail(int code) {
+    code = classify(db_, code);
     if (!failure_) {
         failure_ = Failure{code, DatabaseProblem(path_, code, sqliteText(db_))};
     }

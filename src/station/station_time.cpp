@@ -92,9 +92,11 @@ double UnixFromWall(const QDate& date, int secondsOfDay) {
 }
 
 double UnixFromLocal(DateTime local, std::optional<double> hint) {
-    const double wallExact = (local - UnixEpochDateTime) * SecondsPerDay;
-    const qint64 wall = static_cast<qint64>(std::floor(wallExact));
-    const double fraction = wallExact - static_cast<double>(wall);
+    // To the millisecond first: a reading on the second, held in days, may lie a hair before
+    // it, and the second before may be an hour away in the other offset.
+    const qint64 wallMs = std::llround((local - UnixEpochDateTime) * SecondsPerDay * 1000.0);
+    const qint64 wall = floorDiv(wallMs, 1000);
+    const double fraction = static_cast<double>(wallMs - wall * 1000) / 1000.0;
     std::optional<qint64> best;
     for (const qint64 offset :
          {offsetAt(wall), offsetAt(wall - 14 * 3600), offsetAt(wall + 14 * 3600)}) {
