@@ -2,6 +2,7 @@
 
 #include "cli/device_arguments.h"
 #include "platform/program_paths.h"
+#include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/text_formats.h"
 #include "simulator/simulator_options.h"
@@ -15,7 +16,6 @@
 #include <QLocale>
 #include <atomic>
 #include <cmath>
-#include <csignal>
 
 namespace kor57::station {
 
@@ -119,12 +119,6 @@ private:
     bool liveShown_ = false;
     qint64 readings_ = 0;
 };
-
-volatile std::sig_atomic_t stopSignal = 0;
-
-extern "C" void onStopSignal(int) {
-    stopSignal = 1;
-}
 
 QString meterSerialOf(const DeviceRequest& device) {
     if (device.choice == DeviceChoice::Simulated) {
@@ -305,19 +299,9 @@ int runStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* e
         print(err, QStringLiteral("kor57-cli station: %1\n").arg(error));
         return 2;
     }
-    stopSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    struct sigaction oldInt {};
-    struct sigaction oldTerm {};
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
-    const int status = runStationOn(
-        *options, *device, clock, [] { return stopSignal != 0; }, out, err);
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
-    return status;
+    const StopSignals stopSignals;
+    return runStationOn(
+        *options, *device, clock, [&stopSignals] { return stopSignals.requested(); }, out, err);
 }
 
 int runReportCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {

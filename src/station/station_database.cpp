@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 namespace kor57::station {
 
@@ -63,12 +62,11 @@ std::optional<qint64> queryInteger(sqlite3* db, const char* sql, int* code) {
     return value;
 }
 
+// Whether anyone may write the file by its permissions. The superuser could write a file
+// marked read-only all the same; the station leaves it as the mark says.
 bool hasWriteBit(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return true;
-    }
-    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return (QFile::permissions(path) &
+            (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) != 0;
 }
 
 // What the first bytes of an existing file say: empty (a database yet to be made), an SQLite
