@@ -1,3 +1,4 @@
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -22,6 +23,12 @@ ToolRun runTool(const QStringList& arguments) {
     return {tool.readAllStandardOutput(), tool.readAllStandardError(), tool.exitCode()};
 }
 
+QList<QByteArray> withoutClock(const QByteArray& out) {
+    QList<QByteArray> lines = out.split('\n');
+    lines.removeIf([](const QByteArray& line) { return line.startsWith("Meter Time:"); });
+    return lines;
+}
+
 // --verbose, before or after the command's own options, logs every exchange with the meter on
 // standard error and leaves standard output as it is without it.
 TEST(VerboseOption, LogsTheExchangesOnStandardErrorOnly) {
@@ -33,7 +40,8 @@ TEST(VerboseOption, LogsTheExchangesOnStandardErrorOnly) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         const ToolRun verbose = runTool(arguments);
         EXPECT_EQ(verbose.exitCode, 0) << verbose.err.toStdString();
-        EXPECT_EQ(verbose.out, plain.out);
+        // The same lines but for the meter's clock, which runs on between the runs.
+        EXPECT_EQ(withoutClock(verbose.out), withoutClock(plain.out));
         EXPECT_TRUE(verbose.err.contains("kor57.link: information: command 02 59"))
             << verbose.err.toStdString();
         EXPECT_TRUE(verbose.err.contains(", status 0")) << verbose.err.toStdString();
