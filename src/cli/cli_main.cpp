@@ -12,6 +12,7 @@
 
 #include "cli/ui/convert_command.h"
 #include "kor57_version.h"
+#include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -28,6 +29,21 @@ bool asksForHelp(int argc, char** argv) {
         }
     }
     return false;
+}
+
+// --verbose, wherever it stands, switches the diagnostic log on (it goes to standard error) and
+// is taken out of the arguments before the command reads its own. Returns the arguments left.
+int takeVerbose(int argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0) {
+            kor57::EnableVerboseLog();
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argv[kept] = nullptr;
+    return kept;
 }
 
 int runCommand(int argc, char** argv) {
@@ -103,5 +119,6 @@ int runCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // A command whose output could not be written has failed, as with the standard tools.
-    return kor57::cli::FinishOutput(runCommand(argc, argv), stdout, stderr);
+    const int kept = takeVerbose(argc, argv);
+    return kor57::cli::FinishOutput(runCommand(kept, argv), stdout, stderr);
 }

@@ -202,6 +202,10 @@ QString UsageText() {
     }
     text += QStringLiteral("  --version\n"
                            "      Shows the version.\n"
+                           "  --verbose\n"
+                           "      With any command: writes a diagnostic log to standard error,\n"
+                           "      every exchange with the meter with its command, status and\n"
+                           "      time taken.\n"
                            "  help [COMMAND]\n"
                            "      Shows this text, or the help of one command.\n"
                            "\n"

@@ -17,10 +17,9 @@ int runDevices(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         complain(err, "devices", QStringLiteral("devices takes no argument"));
         return 2;
     }
-    QString error;
-    const auto meters = listAttachedMeters(true, &error);
+    const auto meters = listAttachedMeters(true);
     if (!meters) {
-        complain(err, "devices", error);
+        complain(err, "devices", meters.error().message);
         return 1;
     }
     if (meters->empty()) {

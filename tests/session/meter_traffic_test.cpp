@@ -204,9 +204,9 @@ TEST_F(MeterTraffic, DamagedLogsAreRefusedWithTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log.toStdString());
-        QString error;
-        EXPECT_FALSE(ParseTrafficLog(c.log, &error));
-        EXPECT_EQ(error, c.error);
+        const auto records = ParseTrafficLog(c.log);
+        ASSERT_FALSE(records);
+        EXPECT_EQ(records.error().message, c.error);
     }
 }
 
