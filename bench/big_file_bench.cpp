@@ -15,9 +15,9 @@
 // the work, steadier than the wall-clock time on a busy machine. The files are made once per run in
 // a temporary folder and removed at its end. KOR57_BENCH_ROWS sets another number of rows.
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/convert_command.h"
 #include "cli/leq_commands.h"
-#include "files/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "files/list_table.h"
 #include "files/table_graph.h"

@@ -1,8 +1,8 @@
 #include "cli/convert_command.h"
 
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/logger_commands.h"
-#include "files/graph_file.h"
 #include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"

@@ -5,13 +5,13 @@
 // half result, and leave every file in the test's folder as it was: nothing created, nothing
 // half-written, no existing output touched.
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/cli_test_streams.h"
 #include "cli/convert_command.h"
 #include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
 #include "cli/monitor_command.h"
 #include "cli/setup_commands.h"
-#include "files/graph_file.h"
 #include "link/memory_image_layout.h"
 #include "logger/image_files.h"
 #include "logger/logger_images.h"

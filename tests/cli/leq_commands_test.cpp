@@ -1,8 +1,8 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/cli_test_streams.h"
-#include "files/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "graph/chart_setup.h"
 #include "leq/leq_chart.h"

@@ -1,6 +1,6 @@
 #include "files/ui/save_graph_dialog.h"
 
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/save_graph.h"
 #include "files/ui/saving_progress.h"
 #include "files/ui/scope_dialog.h"
