@@ -94,16 +94,8 @@ int convertFile(const QString& input, const QString& output, std::FILE* err,
         }
         return ExitOk;
     }
-    GraphTextPoints points;
-    if (chart.subsets() >= 1) {
-        points.x = chart.subsetX(0);
-        points.level0 = chart.subsetY(0);
-    }
-    if (chart.subsets() == 2) {
-        points.level1 = chart.subsetY(1);
-    }
     const GraphTextResult written = WriteGraphText(
-        output, points, {1, chart.points()},
+        output, GraphTextPointsOf(chart.allSeries()), {1, chart.points()},
         to == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
     if (written.outcome == GraphTextOutcome::Failed) {
         return fail(err, ExitFailed, written.error);

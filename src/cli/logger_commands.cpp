@@ -310,11 +310,10 @@ int exportSet(const QString& path, int set, const QString& target, Clock& clock,
                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(target)));
         return ExitFailed;
     }
-    ChartModel chart;
-    ShowDataSetInChart(store, *k, chart);
-    const GraphTextPoints points{chart.subsetX(0), chart.subsetY(0), {}};
+    // The set goes to the writer straight from the store; no chart is set up for it.
+    const LevelSeries samples[] = {store.series(*k)};
     const GraphTextResult written = WriteGraphText(
-        target, points, {1, chart.points()},
+        target, GraphTextPointsOf(samples), {1, samples[0].size()},
         kind == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
     if (written.outcome == GraphTextOutcome::Failed) {
         complain(err, "export", written.error);
