@@ -24,7 +24,7 @@ int fail(std::FILE* err, int status, const QString& text) {
 
 } // namespace
 
-int convertFile(const QString& input, const QString& output, std::FILE* err,
+int ConvertFile(const QString& input, const QString& output, std::FILE* err,
                 ConvertOptions options) {
     const GraphFileKind from = GraphFileKindFor(input);
     const GraphFileKind to = GraphFileKindFor(output);
@@ -113,7 +113,7 @@ std::optional<DateOrder> ParseDateOrder(const QString& text) {
     return std::nullopt;
 }
 
-int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
+int RunConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
     QStringList files;
     ConvertOptions options;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -139,7 +139,7 @@ int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err)
     if (files.size() != 2) {
         return fail(err, ExitUsage, QStringLiteral("give the file to read and the file to write"));
     }
-    return convertFile(files[0], files[1], err, options);
+    return ConvertFile(files[0], files[1], err, options);
 }
 
 } // namespace kor57::cli
