@@ -59,7 +59,7 @@ int runCommand(int argc, char** argv) {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 
-    if (const std::optional<int> answered = kor57::cli::answerHelp(arguments, stdout, stderr)) {
+    if (const std::optional<int> answered = kor57::cli::AnswerHelp(arguments, stdout, stderr)) {
         return *answered;
     }
     if (arguments.first() == "--version" || arguments.first() == "-v") {
@@ -68,51 +68,51 @@ int runCommand(int argc, char** argv) {
     }
     const QString command = arguments.takeFirst();
     if (command == "monitor") {
-        return kor57::cli::runMonitor(arguments, stdout, stderr);
+        return kor57::cli::RunMonitor(arguments, stdout, stderr);
     }
     if (command == "download") {
-        return kor57::cli::runDownload(arguments, stdout, stderr);
+        return kor57::cli::RunDownload(arguments, stdout, stderr);
     }
     if (command == "sets") {
-        return kor57::cli::runSets(arguments, stdout, stderr);
+        return kor57::cli::RunSets(arguments, stdout, stderr);
     }
     if (command == "export") {
-        return kor57::cli::runExport(arguments, stdout, stderr);
+        return kor57::cli::RunExport(arguments, stdout, stderr);
     }
     if (command == "stats") {
-        return kor57::cli::runStats(arguments, stdout, stderr);
+        return kor57::cli::RunStats(arguments, stdout, stderr);
     }
     if (command == "info") {
-        return kor57::cli::runInfo(arguments, stdout, stderr);
+        return kor57::cli::RunInfo(arguments, stdout, stderr);
     }
     if (command == "set-clock") {
-        return kor57::cli::runSetClock(arguments, stdout, stderr);
+        return kor57::cli::RunSetClock(arguments, stdout, stderr);
     }
     if (command == "set-interval") {
-        return kor57::cli::runSetInterval(arguments, stdout, stderr);
+        return kor57::cli::RunSetInterval(arguments, stdout, stderr);
     }
     if (command == "erase") {
-        return kor57::cli::runErase(arguments, stdout, stderr);
+        return kor57::cli::RunErase(arguments, stdout, stderr);
     }
     if (command == "leq") {
-        return kor57::cli::runLeq(arguments, stdout, stderr);
+        return kor57::cli::RunLeq(arguments, stdout, stderr);
     }
     if (command == "leq-measure") {
-        return kor57::cli::runLeqMeasure(arguments, stdout, stderr);
+        return kor57::cli::RunLeqMeasure(arguments, stdout, stderr);
     }
     if (command == "convert") {
-        return kor57::cli::runConvert(arguments, stdout, stderr);
+        return kor57::cli::RunConvert(arguments, stdout, stderr);
     }
     if (command == "devices") {
-        return kor57::cli::runDevices(arguments, stdout, stderr);
+        return kor57::cli::RunDevices(arguments, stdout, stderr);
     }
     if (command == "station") {
-        return kor57::station::runStationCommand(arguments, stdout, stderr);
+        return kor57::station::RunStationCommand(arguments, stdout, stderr);
     }
     if (command == "report") {
-        return kor57::station::runReportCommand(arguments, stdout, stderr);
+        return kor57::station::RunReportCommand(arguments, stdout, stderr);
     }
-    return kor57::cli::unknownCommand(command, stderr);
+    return kor57::cli::UnknownCommand(command, stderr);
 }
 
 } // namespace

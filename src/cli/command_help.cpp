@@ -233,7 +233,7 @@ std::optional<QString> CommandHelp(const QString& name) {
     return text;
 }
 
-std::optional<int> answerHelp(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+std::optional<int> AnswerHelp(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (arguments.isEmpty()) {
         print(err, UsageText());
         return 2;
@@ -246,7 +246,7 @@ std::optional<int> answerHelp(const QStringList& arguments, std::FILE* out, std:
         }
         const std::optional<QString> help = CommandHelp(arguments[1]);
         if (!help) {
-            return unknownCommand(arguments[1], err);
+            return UnknownCommand(arguments[1], err);
         }
         print(out, *help);
         return 0;
@@ -259,7 +259,7 @@ std::optional<int> answerHelp(const QStringList& arguments, std::FILE* out, std:
     return std::nullopt;
 }
 
-int unknownCommand(const QString& command, std::FILE* err) {
+int UnknownCommand(const QString& command, std::FILE* err) {
     print(err, QStringLiteral("kor57-cli: unknown command \"%1\"; \"kor57-cli --help\" lists the "
                               "commands\n")
                    .arg(command));

@@ -12,7 +12,7 @@ void complain(std::FILE* err, const char* command, const QString& text) {
 
 } // namespace
 
-int runDevices(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunDevices(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (!arguments.isEmpty()) {
         complain(err, "devices", QStringLiteral("devices takes no argument"));
         return 2;
@@ -43,7 +43,7 @@ int runDevices(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
-void explainOpenProblem(const MeterDevice& device, const char* command, std::FILE* err) {
+void ExplainOpenProblem(const MeterDevice& device, const char* command, std::FILE* err) {
     const QString problem = device.openProblem();
     if (!problem.isEmpty()) {
         complain(err, command, problem);

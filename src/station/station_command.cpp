@@ -1,6 +1,6 @@
 #include "station/station_command.h"
 
-#include "cli/device_arguments.h"
+#include "session/device_arguments.h"
 #include "platform/program_paths.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
@@ -279,7 +279,7 @@ int runStationOn(const StationCommandOptions& options, MeterDevice& device, Cloc
     return 0;
 }
 
-int runStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto options = parseStationOptions(arguments, &error);
     if (!options) {
@@ -304,7 +304,7 @@ int runStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* e
         *options, *device, clock, [&stopSignals] { return stopSignals.requested(); }, out, err);
 }
 
-int runReportCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunReportCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString path;
     QDate day;
     QString problem;

@@ -49,7 +49,7 @@ SessionResult runSession(MeterDevice& device, Clock& clock, const ProgramPaths& 
     device.close();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    cli::monitorDevice(device, clock, 8, out, err);
+    cli::MonitorDevice(device, clock, 8, out, err);
     result.monitorOut = readAll(out);
     result.monitorErr = readAll(err);
     std::fclose(out);

@@ -1,4 +1,4 @@
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 
 #include "chart/chart_state.h"
 #include "platform/regular_file.h"
