@@ -1,10 +1,10 @@
 #include "station/station_command.h"
 
-#include "session/device_arguments.h"
 #include "platform/program_paths.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/text_formats.h"
+#include "session/device_arguments.h"
 #include "simulator/simulator_options.h"
 #include "station/station_database.h"
 #include "station/station_exporters.h"
@@ -145,7 +145,7 @@ std::optional<StationCommandOptions> parseStationOptions(const QStringList& argu
     };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (cli::takeDeviceArgument(arguments, i, options.device, deviceChosen, problem)) {
+        if (TakeDeviceArgument(arguments, i, options.device, deviceChosen, problem)) {
             if (!problem.isEmpty()) {
                 return fail(problem);
             }
