@@ -15,6 +15,8 @@
 #include "platform/close_query.h"
 #include "print/ui/print_controller.h"
 #include "realtime/ui/real_time_controller.h"
+#include "station/station_readings.h"
+#include "station/ui/station_graph.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -81,6 +83,13 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
     leq_ = new LeqController(*session_, *MDIClient, graphContext(), this);
     fileCommands_ = new FileCommands(
         *MDIClient, [this] { return graphContext(); }, dialogs_, paths_, this, this);
+    // A station database opens as a graph of its readings: by its name or by its content.
+    fileCommands_->addOpenableKind(
+        {StationDatabaseFilter(), QStringLiteral("a station database (.sqlite)"),
+         [](const QString& path) { return station::LooksLikeStationDatabase(path); },
+         [this](const QString& path) -> QWidget* {
+             return OpenStationGraph(*MDIClient, graphContext(), dialogs_, path, this);
+         }});
 
     buildMenus();
     buildToolBar();

@@ -67,8 +67,16 @@ FileCommands::FileCommands(QMdiArea& area, std::function<GraphContext()> graphCo
     : QObject(parent), area_(area), graphContext_(std::move(graphContext)), dialogs_(dialogs),
       paths_(std::move(paths)), frame_(frame) {}
 
+void FileCommands::addOpenableKind(OpenableKind kind) {
+    openableKinds_.push_back(std::move(kind));
+}
+
 QWidget* FileCommands::OpenSingleDataFile() {
-    const QString path = dialogs_.openFileName(QString(), paths_.programFolder, GraphFileFilter());
+    QString filter = GraphFileFilter();
+    for (const OpenableKind& kind : openableKinds_) {
+        filter += QStringLiteral(";;") + kind.filter;
+    }
+    const QString path = dialogs_.openFileName(QString(), paths_.programFolder, filter);
     if (path.isEmpty()) {
         return nullptr;
     }
@@ -76,6 +84,11 @@ QWidget* FileCommands::OpenSingleDataFile() {
 }
 
 QWidget* FileCommands::OpenDataFile(const QString& path) {
+    for (const OpenableKind& kind : openableKinds_) {
+        if (kind.recognises(path)) {
+            return kind.open(path);
+        }
+    }
     switch (GraphFileKindFor(path)) {
     case GraphFileKind::GraphFile:
         return OpenGraphFile(path);
@@ -85,10 +98,14 @@ QWidget* FileCommands::OpenDataFile(const QString& path) {
     case GraphFileKind::Unknown:
         break;
     }
+    QString others;
+    for (const OpenableKind& kind : openableKinds_) {
+        others += QStringLiteral(", or be ") + kind.description;
+    }
     dialogs_.message(QStringLiteral("\"%1\" was not opened: the file name must end in .ghf "
                                     "(graph file), .txt (tab-separated text) or .csv "
-                                    "(comma-separated text).")
-                         .arg(QDir::toNativeSeparators(path)));
+                                    "(comma-separated text)%2.")
+                         .arg(QDir::toNativeSeparators(path), others));
     return nullptr;
 }
 

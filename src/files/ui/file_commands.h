@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 class QMdiArea;
 class QWidget;
@@ -28,13 +29,27 @@ public:
     FileCommands(QMdiArea& area, std::function<GraphContext()> graphContext, UserDialogs& dialogs,
                  ProgramPaths paths, QWidget* frame = nullptr, QObject* parent = nullptr);
 
-    // "Open single data file": asks for a graph or text file (the open dialog starts in the
-    // program folder) and opens it as OpenDataFile does. Returns the new window, or null when
-    // the user cancelled or nothing could be opened.
+    // A further kind of file that "Open single data file" offers, opened by a subsystem that
+    // stands above the file commands (a station database): its entry in the open dialog's
+    // filter ("Name (*.ext)"), how the message about a file of no known kind names it, whether
+    // a file is of this kind (by its name or its content), and how to open one (the new
+    // window, or null when nothing was opened; the opener tells the user why).
+    struct OpenableKind {
+        QString filter;
+        QString description;
+        std::function<bool(const QString& path)> recognises;
+        std::function<QWidget*(const QString& path)> open;
+    };
+    void addOpenableKind(OpenableKind kind);
+
+    // "Open single data file": asks for a graph or text file, or a file of a kind added above
+    // (the open dialog starts in the program folder), and opens it as OpenDataFile does.
+    // Returns the new window, or null when the user cancelled or nothing could be opened.
     QWidget* OpenSingleDataFile();
-    // Opens a file by its extension, without regard to case: .ghf as a graph window, .txt and
-    // .csv as a list window. Any other extension, and a file that cannot be read, is reported
-    // with a message; then no window is made.
+    // Opens a file of an added kind that recognises it as that kind; any other by its
+    // extension, without regard to case: .ghf as a graph window, .txt and .csv as a list
+    // window. Any other extension, and a file that cannot be read, is reported with a message;
+    // then no window is made.
     QWidget* OpenDataFile(const QString& path);
 
     // A graph window from a graph file; its caption is the file's full path; it covers the top
@@ -62,6 +77,7 @@ private:
     UserDialogs& dialogs_;
     ProgramPaths paths_;
     QPointer<QWidget> frame_;
+    std::vector<OpenableKind> openableKinds_;
 };
 
 } // namespace kor57

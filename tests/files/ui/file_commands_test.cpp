@@ -410,6 +410,29 @@ TEST_F(FileCommandsTest, CommaLocaleOffersNoCommaSeparatedFiles) {
     EXPECT_FALSE(dialogs.shown().at(0).filter.contains("CSV", Qt::CaseInsensitive));
 }
 
+// A kind of file added by a subsystem above: offered in the open dialog, recognised before the
+// extension decides, and named when a file is of no known kind.
+TEST_F(FileCommandsTest, AnAddedKindIsOfferedAndOpensWhatItRecognises) {
+    QStringList opened;
+    commands->addOpenableKind({"Level log (*.lvl)", "a level log (.lvl)",
+                               [](const QString& path) { return path.endsWith(".lvl"); },
+                               [&](const QString& path) -> QWidget* {
+                                   opened << path;
+                                   return nullptr;
+                               }});
+    dialogs.openNext(file("day.lvl"));
+    EXPECT_EQ(commands->OpenSingleDataFile(), nullptr);
+    EXPECT_TRUE(dialogs.shown().at(0).filter.endsWith(";;Level log (*.lvl)"));
+    EXPECT_EQ(opened, QStringList{file("day.lvl")});
+    EXPECT_TRUE(dialogs.texts().isEmpty()); // the opener tells the user what it needs to
+
+    EXPECT_EQ(commands->OpenDataFile(file("levels.dat")), nullptr);
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts().at(0).endsWith("(comma-separated text), or be a level log (.lvl)."))
+        << dialogs.texts().at(0).toStdString();
+    EXPECT_EQ(opened.size(), 1);
+}
+
 // A look at the list window: with KOR57_FILES_DEMO_DIR set the test leaves a picture there.
 TEST_F(FileCommandsTest, Demo) {
     const QString out = qEnvironmentVariable("KOR57_FILES_DEMO_DIR");
