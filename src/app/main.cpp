@@ -108,6 +108,7 @@ int main(int argc, char** argv) {
         }
         kor57::FileSettingsStore settings(kor57::FileSettingsStore::defaultFilePath());
         kor57::QtUserDialogs dialogs;
+        dialogs.setProgramFolder(paths.programFolder);
 
         kor57::TfrmMain frmMain(*device, clock, dialogs, settings, paths);
         dialogs.setParent(&frmMain);

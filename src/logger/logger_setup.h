@@ -89,6 +89,10 @@ struct MeterInformation {
 // byte that is not BCD shows as its two hexadecimal digits.
 MeterInformation FormatMeterInformation(const ReplyBuffer& reply, const QByteArray& serialNumber);
 
+// The meter time a clock block sets, in the information's form (MM/DD/20YY   hh:mm:ss): what the
+// set-up window shows after the meter took the block.
+QString ClockBlockMeterTime(const ReplyBuffer& clockBlock);
+
 // The free sample places the meter reports for its last address in use: (0x1F500 - last) / 2,
 // truncated toward zero.
 qint64 AvailableSamples(qint64 lastAddress);

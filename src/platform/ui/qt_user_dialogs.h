@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dialog_folders.h"
 #include "platform/user_dialogs.h"
 
 #include <QPointer>
@@ -12,6 +13,11 @@ class QtUserDialogs final : public UserDialogs {
 public:
     explicit QtUserDialogs(QWidget* parent = nullptr) : parent_(parent) {}
     void setParent(QWidget* parent) { parent_ = parent; }
+    // File dialogs asked to start in the program folder start in the user's documents, and then
+    // in the folder of the last file chosen.
+    void setProgramFolder(const QString& programFolder) {
+        folders_ = DialogFolders(programFolder, UserDocumentsFolder());
+    }
 
     void message(const QString& text) override;
     // A message box that is not modal and closes itself when OK is clicked.
@@ -26,6 +32,7 @@ public:
 
 private:
     QPointer<QWidget> parent_;
+    DialogFolders folders_{QString(), QString()};
 };
 
 } // namespace kor57
