@@ -18,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -734,8 +735,15 @@ void TfrmMain::Cascade1Click() {
 // --- Help ----------------------------------------------------------------------------------
 
 void TfrmMain::Contents1Click() {
-    // A help page that cannot be opened is not reported.
-    (void)openUrl_(QUrl::fromLocalFile(paths_.helpFile()));
+    // The program shows its help page itself, so that help needs no browser.
+    if (!windows_.help) {
+        windows_.help = new HelpWindow([this](const QUrl& url) { return openUrl_(url); }, this);
+    }
+    const QString page = paths_.helpFile();
+    if (!windows_.help->showPage(page)) {
+        dialogs_.message(
+            QStringLiteral("The help page %1 cannot be read.").arg(QDir::toNativeSeparators(page)));
+    }
 }
 
 void TfrmMain::About1Click() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/about_window.h"
+#include "app/ui/help_window.h"
 #include "graph/ui/graph_window.h"
 #include "link/meter_device.h"
 #include "live/ui/panel_window.h"
@@ -56,6 +57,7 @@ public:
     struct ChildWindows {
         QPointer<QWidget> panel; // the control panel (the LEQ window is its controller's)
         QPointer<TfrmAbout> about;
+        QPointer<HelpWindow> help;
     };
     ChildWindows& windows() { return windows_; }
 
@@ -102,7 +104,7 @@ public:
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
     bool firstShowDone() const { return firstShowDone_; }
 
-    // Opens a document with the desktop's default program (the help page). Tests replace it.
+    // Opens a web address from the help page with the desktop's browser. Tests replace it.
     using UrlOpener = std::function<bool(const QUrl&)>;
     void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 

@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace kor57 {
@@ -304,12 +305,32 @@ TEST_F(MainWindow, AFailedSettingWriteDoesNotKeepTheProgramOpen) {
     EXPECT_EQ(settings.writeCount, 1);
 }
 
-TEST_F(MainWindow, HelpOpensThePageBesideTheProgram) {
+TEST_F(MainWindow, HelpShowsThePageBesideTheProgramInAWindowOfItsOwn) {
     create();
+    // Without the page there is nothing to show, and the user is told.
     window->Contents1->trigger();
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("The help page "))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(dialogs.texts()[0].endsWith("KOR57Help.htm cannot be read."));
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KOR57_SOURCE_DIR) + "/resources/KOR57Help.htm",
+                            dir.filePath("KOR57Help.htm")));
     window->SpeedButton8->click();
-    const QUrl page = QUrl::fromLocalFile(dir.path() + "/KOR57Help.htm");
-    EXPECT_EQ(openedUrls, (QList<QUrl>{page, page}));
+    HelpWindow* help = window->windows().help;
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->helpBrowser->source(), QUrl::fromLocalFile(dir.filePath("KOR57Help.htm")));
+    EXPECT_TRUE(help->helpBrowser->toPlainText().contains("Setting the meter's clock"));
+    EXPECT_EQ(dialogs.texts().size(), 1);
+
+    // A link within the page stays in the window; a web address goes to the browser.
+    Q_EMIT help->helpBrowser->anchorClicked(QUrl("#clock"));
+    EXPECT_EQ(help->helpBrowser->source().fileName(), "KOR57Help.htm");
+    EXPECT_TRUE(openedUrls.isEmpty());
+    Q_EMIT help->helpBrowser->anchorClicked(QUrl("https://example.org/noise"));
+    EXPECT_EQ(openedUrls, (QList<QUrl>{QUrl("https://example.org/noise")}));
+    EXPECT_EQ(help->helpBrowser->source().fileName(), "KOR57Help.htm");
 }
 
 TEST_F(MainWindow, AboutShowsTheStampedVersionAndFreesItself) {
