@@ -21,4 +21,16 @@ void PlaceAsOpenedGraph(QMdiArea& area, QMdiSubWindow& sub) {
     sub.setGeometry(0, 0, room.width(), std::max(room.height() - 40, 0));
 }
 
+void ShowInsideArea(QMdiArea& area, QMdiSubWindow& sub) {
+    sub.show();
+    const QSize room = area.viewport()->size();
+    const QSize size = sub.size().boundedTo(room);
+    const int x = std::clamp(sub.x(), 0, std::max(0, room.width() - size.width()));
+    const int y = std::clamp(sub.y(), 0, std::max(0, room.height() - size.height()));
+    const QRect inside(QPoint(x, y), size);
+    if (sub.geometry() != inside) {
+        sub.setGeometry(inside);
+    }
+}
+
 } // namespace kor57

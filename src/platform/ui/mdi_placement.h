@@ -17,4 +17,8 @@ void ShowCentredAtDesignSize(QMdiArea& area, QMdiSubWindow& sub, const QWidget& 
 // wide as it and 40 pixels less high.
 void PlaceAsOpenedGraph(QMdiArea& area, QMdiSubWindow& sub);
 
+// Shows a sub-window where the MDI area puts it, then moves it (and shrinks it if it must) so
+// that the whole window is in view: no edge under the status bar or beyond the area.
+void ShowInsideArea(QMdiArea& area, QMdiSubWindow& sub);
+
 } // namespace kor57
