@@ -34,6 +34,12 @@ public:
     // reports a failure must not pause until someone clicks OK). Doubles that never wait may
     // keep this default.
     virtual void notify(const QString& text) { message(text); }
+    // A failure, with the warning icon: what failed (text) and, below it, what it means and what
+    // to do (details; empty for none). Dialogs that cannot show them apart show the details as
+    // a second paragraph of the text.
+    virtual void warning(const QString& text, const QString& details) {
+        message(details.isEmpty() ? text : text + QStringLiteral("\n\n") + details);
+    }
     // A confirmation question; Cancel (or closing the box) answers Cancel.
     virtual DialogAnswer ask(const QString& text, DialogButtons buttons) = 0;
     // A question with its details and default button. Dialogs that cannot show them apart show

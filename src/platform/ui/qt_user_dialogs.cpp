@@ -78,6 +78,12 @@ DialogAnswer QtUserDialogs::askQuestion(const Question& question) {
     }
 }
 
+void QtUserDialogs::warning(const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Warning, kMessageCaption, text, QMessageBox::Ok, parent_);
+    box.setInformativeText(details);
+    box.exec();
+}
+
 QString QtUserDialogs::saveFileName(const QString& caption, const QString& directory,
                                     const QString& filter, QString* selectedFilter) {
     // QFileDialog asks before replacing an existing file unless told otherwise.

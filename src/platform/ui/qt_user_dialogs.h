@@ -22,6 +22,7 @@ public:
     void message(const QString& text) override;
     // A message box that is not modal and closes itself when OK is clicked.
     void notify(const QString& text) override;
+    void warning(const QString& text, const QString& details) override;
     DialogAnswer ask(const QString& text, DialogButtons buttons) override;
     DialogAnswer askQuestion(const Question& question) override;
     QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
