@@ -15,6 +15,9 @@ packages=(
   # The tests draw text in these fonts and no others (tests/CMakeLists.txt pins fontconfig to
   # them), so that text metrics, printouts and pictures are the same on every machine.
   fonts-dejavu-core
+  # The station's metrics endpoint and MQTT publisher; their tests run a real broker and a real
+  # Prometheus server, and check the station's systemd unit with systemd-analyze.
+  prometheus-cpp-dev libmosquitto-dev mosquitto prometheus systemd
 )
 # The fuzz targets (scripts/fuzz.sh, and scripts/test.sh, which runs them briefly) need clang
 # with its libFuzzer and sanitizer runtimes, and llvm-symbolizer for readable crash reports;
@@ -41,6 +44,14 @@ if [[ $(id -u) -ne 0 ]]; then
   sudo_cmd=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The servers the tests start themselves must not come up as system services on their default
+# ports: while installing, a policy that forbids starting services (where none is in place).
+policy=/usr/sbin/policy-rc.d
+if [[ ! -e $policy ]]; then
+  printf '#!/bin/sh\nexit 101\n' | "${sudo_cmd[@]}" tee "$policy" >/dev/null
+  "${sudo_cmd[@]}" chmod 755 "$policy"
+  trap '"${sudo_cmd[@]}" rm -f "$policy"' EXIT
+fi
 if ! "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
   "${sudo_cmd[@]}" apt-get update
   "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

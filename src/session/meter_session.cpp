@@ -34,7 +34,7 @@ LinkState& MeterLease::link() {
 }
 
 MeterSession::MeterSession(MeterDevice& device, Clock& clock, QObject* parent)
-    : QObject(parent), device_(device), clock_(clock), state_(clock) {
+    : QObject(parent), device_(device), clock_(clock) {
     MainTimer = new QTimer(this);
     MainTimer->setObjectName(QStringLiteral("MainTimer"));
     MainTimer->setInterval(MainTimerIntervalMs);
@@ -44,7 +44,7 @@ MeterSession::MeterSession(MeterDevice& device, Clock& clock, QObject* parent)
     MaxMinTimer->setInterval(500);
     JournalTimer = new QTimer(this);
     JournalTimer->setObjectName(QStringLiteral("JournalTimer"));
-    JournalTimer->setInterval(int(RecordingJournal::FlushIntervalMs));
+    JournalTimer->setInterval(FlushTimerIntervalMs);
     connect(MainTimer, &QTimer::timeout, this, &MeterSession::MainTimerTimer);
     connect(MaxMinTimer, &QTimer::timeout, this, &MeterSession::MaxMinTimerTimer);
     connect(JournalTimer, &QTimer::timeout, this, &MeterSession::JournalTimerTimer);
@@ -65,9 +65,8 @@ void MeterSession::stopPolling() {
     MainTimer->stop();
     MaxMinTimer->stop();
     JournalTimer->stop();
-    // What was written to the journal goes to the disk before the program ends; there is no
-    // one left to tell about a failure.
-    (void)state_.realTime.FlushJournal();
+    // What was journalled goes to the disk before the program ends.
+    Q_EMIT flushDue(true);
 }
 
 MeterLease MeterSession::takeMeter() {
@@ -103,14 +102,19 @@ void MeterSession::setTableWindowActive(bool active) {
     }
 }
 
+void MeterSession::addCommandInputs(InputsContributor contributor) {
+    contributors_.push_back(std::move(contributor));
+}
+
 CommandInputs MeterSession::commandInputs() const {
     CommandInputs in;
     in.meterConnected = state_.connection.MeterConnected;
     in.meterLost = meterLost_;
     in.meterLeased = leases_ > 0;
-    in.realTimeRunning = state_.realTime.RealTimeRunning();
-    in.realTimeWindowOpen = state_.realTime.hasWindow();
     in.tableWindowActive = tableWindowActive_;
+    for (const InputsContributor& contribute : contributors_) {
+        contribute(in);
+    }
     return in;
 }
 
@@ -165,10 +169,7 @@ void MeterSession::MainTimerTimer() {
 }
 
 void MeterSession::JournalTimerTimer() {
-    const QString message = state_.realTime.FlushJournal();
-    if (!message.isEmpty()) {
-        Q_EMIT journalFailed(message);
-    }
+    Q_EMIT flushDue(false);
 }
 
 void MeterSession::MaxMinTimerTimer() {

@@ -3,11 +3,12 @@
 #include "link/meter_device.h"
 #include "platform/clock.h"
 #include "session/command_states.h"
-#include "session/program_state.h"
+#include "session/session_state.h"
 
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 namespace kor57 {
 
@@ -38,19 +39,23 @@ private:
     MeterSession* session_;
 };
 
+// Every second the session asks its subscribers to force what they journal onto the disk.
+constexpr int FlushTimerIntervalMs = 1000;
+
 // The program's session with the meter: it owns the live polling (the main timer and its
 // tick, the connection supervision, the decoding of every live reply), the blinking of MAX and
-// MIN, the real-time recording and the rest of the program-wide state, and the rule for which
-// commands can be used. Windows observe its signals and show what it computed; operations that
-// need the meter for themselves take a lease.
+// MIN, and the rule for which commands can be used. It publishes what it computed as signals
+// to subscribers it does not know: the real-time recording, the control panel and the other
+// windows observe them and keep their own state. Operations that need the meter for
+// themselves take a lease.
 class MeterSession : public QObject {
     Q_OBJECT
 public:
     MeterSession(MeterDevice& device, Clock& clock, QObject* parent = nullptr);
     ~MeterSession() override;
 
-    ProgramState& state() { return state_; }
-    const ProgramState& state() const { return state_; }
+    SessionState& state() { return state_; }
+    const SessionState& state() const { return state_; }
     MeterDevice& device() { return device_; }
     Clock& clock() { return clock_; }
 
@@ -58,8 +63,8 @@ public:
     // timer slack) and the MAX/MIN blink.
     QTimer* MainTimer;
     QTimer* MaxMinTimer;
-    // Every second: the samples written to the real-time recording's journal are forced onto
-    // the disk, also while no polls come (the meter lost, the polling paused).
+    // Every second, also while no polls come (the meter lost, the polling paused): flushDue
+    // tells the subscribers that keep a journal to force it onto the disk.
     QTimer* JournalTimer;
 
     // Starts the live polling (at start-up, once the windows are up).
@@ -80,6 +85,12 @@ public:
     // Whether a table window is the active window (for graphing a table).
     void setTableWindowActive(bool active);
 
+    // A part of the program built on the session adds what it knows to the command inputs (the
+    // real-time recording: whether it runs, whether its window is open). Each contributor is
+    // asked every time the states are computed.
+    using InputsContributor = std::function<void(CommandInputs&)>;
+    void addCommandInputs(InputsContributor contributor);
+
     CommandInputs commandInputs() const;
     CommandStates commandStates() const { return ComputeCommandStates(commandInputs()); }
     // Recomputes the command states and tells the windows; every change of what they depend on
@@ -98,12 +109,12 @@ Q_SIGNALS:
     void liveReading(const PanelState& panel);
     // The level of that reply, in tenths of a dB (the real-time recording takes it from here).
     void levelReading(int tenths);
+    // Every second, and once more when the polling stops for good (lastTime, at shutdown, when
+    // no one is left to tell about a failure): what was journalled goes to the disk now.
+    void flushDue(bool lastTime);
     // The MAX/MIN blink turned: what the panel shows now.
     void maxMinBlinked(const PanelState& shown);
     void commandStatesChanged(const CommandStates& states);
-    // The real-time recording's journal could not be written: the message to show, once per
-    // recording.
-    void journalFailed(const QString& message);
     // The meter could not be opened for a reason the user can act on (a refused permission,
     // several meters to choose from): the device's words, once each time the reason appears.
     void meterProblem(const QString& text);
@@ -114,7 +125,8 @@ private:
 
     MeterDevice& device_;
     Clock& clock_;
-    ProgramState state_;
+    SessionState state_;
+    std::vector<InputsContributor> contributors_;
     int leases_ = 0;
     bool polling_ = false;
     bool panelOpen_ = false;

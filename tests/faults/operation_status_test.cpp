@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(OperationStatus, DownloadFailingAtEachStep) {
-    DataLoggerState& state = session.state().dataLogger;
+    DataLoggerState state;
     // Load Data as the data logger window runs it.
     int status = -1;
     const auto load = [&] {

@@ -11,6 +11,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 
 for f in usr/bin/kor57 usr/bin/kor57-cli usr/share/kor57/KOR57Help.htm \
          usr/lib/udev/rules.d/60-kor57-meter.rules usr/share/applications/kor57.desktop \
+         "usr/lib/systemd/system/kor57-station@.service" usr/share/doc/kor57/monitoring.md \
          usr/share/metainfo/io.github.kor57.KOR57.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/kor57.svg \
          usr/share/icons/hicolor/48x48/apps/kor57.png; do

@@ -1,34 +1,11 @@
 #include "app/ui/about_window.h"
 
+#include "app/ui/program_icons.h"
+
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 
 namespace kor57 {
-
-namespace {
-
-// A small picture of the meter: a grey body, a green display with a level bar, a microphone.
-QPixmap meterPicture() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(60, 60, 60), 1));
-    p.setBrush(QColor(200, 200, 200));
-    p.drawRoundedRect(QRectF(8.5, 9.5, 15, 22), 2, 2);
-    p.setBrush(QColor(40, 40, 40));
-    p.drawEllipse(QRectF(11.5, 0.5, 9, 9));
-    p.setBrush(QColor(170, 220, 150));
-    p.drawRect(QRectF(10.5, 12.5, 11, 7));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(20, 90, 20));
-    p.drawRect(QRectF(12, 16, 7, 2));
-    return pixmap;
-}
-
-} // namespace
 
 TfrmAbout::TfrmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -41,7 +18,8 @@ TfrmAbout::TfrmAbout(QWidget* parent)
 
     ProgramIcon = new QLabel(this);
     ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
-    ProgramIcon->setPixmap(meterPicture());
+    // A small picture of the meter: a grey body, a green display with a level bar, a microphone.
+    ProgramIcon->setPixmap(kor57::ProgramIcon("meter.svg").pixmap(32, 32));
     ProgramIcon->setGeometry(10, 10, 32, 32);
 
     lblTitle = new QLabel(QStringLiteral("Sound Level Meter Software"), this);

@@ -1,5 +1,6 @@
 #include "app/ui/main_window.h"
 
+#include "app/ui/program_icons.h"
 #include "files/ui/export_grid.h"
 #include "files/ui/file_commands.h"
 #include "files/ui/list_window.h"
@@ -8,10 +9,10 @@
 #include "graph/ui/export_picture_dialog.h"
 #include "leq/ui/leq_controller.h"
 #include "leq/ui/leq_window.h"
+#include "live/ui/panel_controller.h"
 #include "logger/ui/data_logger_controller.h"
 #include "logger/ui/logger_setup_controller.h"
 #include "platform/close_query.h"
-#include "platform/ui/drawn_icon.h"
 #include "print/ui/print_controller.h"
 #include "realtime/ui/real_time_controller.h"
 
@@ -22,8 +23,6 @@
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
@@ -36,124 +35,9 @@ constexpr int kIconSize = 24;
 constexpr int kToolBarHeight = 36;
 constexpr int kButtonSize = 31;
 
-// Tool button pictures, drawn once at 24 x 24. Qt greys them out for disabled buttons.
-template <typename Draw> QIcon drawIcon(Draw draw) {
-    return DrawnIcon(kIconSize, draw);
-}
-
-const QColor kOutline(50, 50, 50);
-
-QIcon openIcon() {
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(kOutline, 1));
-        p.setBrush(QColor(230, 180, 60));
-        p.drawPolygon(QPolygonF(
-            {{2.5, 5.5}, {9.5, 5.5}, {11.5, 7.5}, {19.5, 7.5}, {19.5, 19.5}, {2.5, 19.5}}));
-        p.setBrush(QColor(250, 215, 100));
-        p.drawPolygon(QPolygonF({{5.5, 10.5}, {22.5, 10.5}, {19.5, 19.5}, {2.5, 19.5}}));
-    });
-}
-
-QIcon saveIcon() {
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(kOutline, 1));
-        p.setBrush(QColor(60, 100, 190));
-        p.drawPolygon(QPolygonF({{3.5, 3.5}, {18.5, 3.5}, {20.5, 5.5}, {20.5, 20.5}, {3.5, 20.5}}));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6.5, 3.5, 11, 7));
-        p.setBrush(QColor(200, 200, 200));
-        p.drawRect(QRectF(7.5, 14.5, 9, 6));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(60, 100, 190));
-        p.drawRect(QRectF(13, 4.5, 3, 5));
-    });
-}
-
-QIcon printIcon() {
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(kOutline, 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6.5, 2.5, 11, 8));
-        p.setBrush(QColor(150, 150, 155));
-        p.drawRoundedRect(QRectF(2.5, 9.5, 19, 8), 1.5, 1.5);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(6.5, 14.5, 11, 7));
-        p.setPen(QPen(QColor(120, 120, 120), 1));
-        p.drawLine(QPointF(8.5, 17.5), QPointF(15.5, 17.5));
-        p.drawLine(QPointF(8.5, 19.5), QPointF(13.5, 19.5));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(60, 200, 60));
-        p.drawEllipse(QRectF(17.5, 11, 2.5, 2.5));
-    });
-}
-
-QIcon dataLoggerIcon() {
-    // The meter with an arrow: download its memory.
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(kOutline, 1));
-        p.setBrush(QColor(190, 190, 195));
-        p.drawRoundedRect(QRectF(2.5, 2.5, 11, 19), 2, 2);
-        p.setBrush(QColor(170, 220, 150));
-        p.drawRect(QRectF(4.5, 4.5, 7, 5));
-        p.setBrush(QColor(90, 90, 90));
-        for (int i = 0; i < 3; ++i) {
-            p.drawRect(QRectF(4.5 + i * 2.5, 12.5, 1.5, 1.5));
-            p.drawRect(QRectF(4.5 + i * 2.5, 15.5, 1.5, 1.5));
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(30, 150, 40));
-        p.drawPolygon(
-            QPolygonF({{16, 6}, {20, 6}, {20, 13}, {23, 13}, {18, 20}, {13, 13}, {16, 13}}));
-    });
-}
-
-QIcon outputToGraphIcon() {
-    // A table turned into a curve.
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(kOutline, 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(1.5, 1.5, 12, 12));
-        p.setPen(QPen(QColor(140, 140, 140), 1));
-        for (double y : {5.5, 9.5}) {
-            p.drawLine(QPointF(1.5, y), QPointF(13.5, y));
-        }
-        p.drawLine(QPointF(6.5, 1.5), QPointF(6.5, 13.5));
-        p.setPen(QPen(kOutline, 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(8.5, 10.5, 14, 11));
-        p.setPen(QPen(QColor(210, 30, 30), 1.5));
-        p.drawPolyline(QPolygonF({{9.5, 19}, {12.5, 14}, {15.5, 17}, {18.5, 12.5}, {21.5, 15}}));
-    });
-}
-
-QIcon runIcon() {
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(QColor(20, 100, 20), 1));
-        p.setBrush(QColor(40, 170, 50));
-        p.drawPolygon(QPolygonF({{6.5, 3.5}, {20.5, 12}, {6.5, 20.5}}));
-    });
-}
-
-QIcon stopIcon() {
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(QColor(120, 20, 20), 1));
-        p.setBrush(QColor(210, 40, 40));
-        p.drawRoundedRect(QRectF(5.5, 5.5, 13, 13), 1.5, 1.5);
-    });
-}
-
-QIcon helpIcon() {
-    return drawIcon([](QPainter& p) {
-        p.setPen(QPen(QColor(20, 50, 140), 1));
-        p.setBrush(QColor(50, 100, 210));
-        p.drawEllipse(QRectF(2.5, 2.5, 19, 19));
-        QFont font;
-        font.setBold(true);
-        font.setPixelSize(15);
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(2.5, 2.5, 19, 19), Qt::AlignCenter, QStringLiteral("?"));
-    });
+// A tool button picture: the desktop theme's icon where it has one, otherwise the program's own.
+QIcon toolIcon(const char* themeName, const char* file) {
+    return ProgramIcon(file, themeName);
 }
 
 QAction* addItem(QMenu* menu, const char* name, const QString& caption) {
@@ -188,10 +72,12 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
     MDIClient->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setCentralWidget(MDIClient);
 
+    panels_ = new PanelController(*session_, *MDIClient, dialogs_, this);
     realTime_ = new RealTimeController(*session_, *MDIClient, graphContext(), this);
     dataLogger_ = new DataLoggerController(
         *session_, *MDIClient, [this] { return graphContext(); }, this, this);
-    loggerSetup_ = new LoggerSetupController(*session_, *MDIClient, dialogs_, this);
+    loggerSetup_ = new LoggerSetupController(*session_, dataLogger_->state().dataLogger, *MDIClient,
+                                             dialogs_, this);
     print_ = new PrintController(dialogs_, this, this);
     leq_ = new LeqController(*session_, *MDIClient, graphContext(), this);
     fileCommands_ = new FileCommands(
@@ -217,11 +103,19 @@ TfrmMain::~TfrmMain() {
     delete MDIClient;
 }
 
+ProgramState TfrmMain::state() {
+    SessionState& session = session_->state();
+    DataLoggerController::State& logger = dataLogger_->state();
+    return ProgramState{session.link,      session.connection,      session.panel,
+                        session.maxMin,    realTime_->recorder(),   marks_,
+                        logger.dataLogger, logger.DataLoggerUnsaved};
+}
+
 GraphContext TfrmMain::graphContext() {
     GraphContext context;
     context.dialogs = &dialogs_;
     context.paths = paths_;
-    context.marks = &session_->state().marks;
+    context.marks = &marks_;
     context.saveGraph = [this](TfrmGraph& graph) {
         return SaveGraph(graph.chart(), dialogs_, paths_.programFolder, this);
     };
@@ -338,14 +232,18 @@ void TfrmMain::buildToolBar() {
         QString hint;
         QIcon icon;
     } looks[] = {
-        {Open1, QStringLiteral("Open File"), openIcon()},
-        {Save1, QStringLiteral("Save to file"), saveIcon()},
-        {Print1, QStringLiteral("Print"), printIcon()},
-        {LoadData1, QStringLiteral("Data Logger"), dataLoggerIcon()},
-        {OutputToGraph1, QStringLiteral("Output Tabular to graph"), outputToGraphIcon()},
-        {Run1, QStringLiteral("Start Graphing Real Time Data"), runIcon()},
-        {Stop1, QStringLiteral("Stop Graphing Real Time Data"), stopIcon()},
-        {Contents1, QStringLiteral("Help"), helpIcon()},
+        {Open1, QStringLiteral("Open File"), toolIcon("document-open", "open.svg")},
+        {Save1, QStringLiteral("Save to file"), toolIcon("document-save", "save.svg")},
+        {Print1, QStringLiteral("Print"), toolIcon("document-print", "print.svg")},
+        {LoadData1, QStringLiteral("Data Logger"),
+         toolIcon("kor57-data-logger", "data-logger.svg")},
+        {OutputToGraph1, QStringLiteral("Output Tabular to graph"),
+         toolIcon("kor57-output-to-graph", "output-to-graph.svg")},
+        {Run1, QStringLiteral("Start Graphing Real Time Data"),
+         toolIcon("media-playback-start", "run.svg")},
+        {Stop1, QStringLiteral("Stop Graphing Real Time Data"),
+         toolIcon("media-playback-stop", "stop.svg")},
+        {Contents1, QStringLiteral("Help"), toolIcon("help-contents", "help.svg")},
     };
     for (const auto& look : looks) {
         look.action->setToolTip(look.hint);
@@ -396,12 +294,7 @@ void TfrmMain::bindSession() {
             dialogs_.message(QStringLiteral("KOR57 cannot open the meter on USB: %1").arg(text));
         },
         Qt::QueuedConnection);
-    connect(session_, &MeterSession::liveReading, this, &TfrmMain::showLiveReading);
-    connect(session_, &MeterSession::maxMinBlinked, this, [this](const PanelState& shown) {
-        if (TfrmPanel* panel = controlPanel()) {
-            panel->applyState(shown);
-        }
-    });
+    connect(panels_, &PanelController::panelOpenChanged, ControlPanel1, &QAction::setChecked);
     connect(realTime_, &RealTimeController::windowOpenChanged, RealTimeGraph1,
             &QAction::setChecked);
     // Graphing a table is offered only while a table window is active; the control panel and
@@ -415,13 +308,14 @@ void TfrmMain::bindSession() {
 }
 
 void TfrmMain::FormCreate() {
-    state().realTime.setRealTimeRate(static_cast<float>(readRealTimeRate(settings_)));
+    RealTimeRecorder& recorder = realTime_->recorder();
+    recorder.setRealTimeRate(static_cast<float>(readRealTimeRate(settings_)));
     // Every recording keeps a journal in temp/, so that a crash does not take it.
-    state().realTime.setJournalFolder(paths_.tempFolder());
+    recorder.setJournalFolder(paths_.tempFolder());
 }
 
 void TfrmMain::setStartRecording(int samples, std::optional<double> rate) {
-    startRecording_ = RecordingRequest{samples, rate};
+    realTime_->StartRecordingOnConnection(samples, rate);
 }
 
 void TfrmMain::RecoverInterruptedRecordings() {
@@ -453,9 +347,8 @@ void TfrmMain::showEvent(QShowEvent* event) {
 }
 
 void TfrmMain::FormShow() {
-    const bool connected = state().connection.MeterConnected;
-    createControlPanel();
-    controlPanel()->setNoConnectionVisible(!connected);
+    const bool connected = session_->state().connection.MeterConnected;
+    panels_->openAtStartUp();
     setStatusText(0, QString());
     setStatusText(1, connected ? OnConnectionText : OffConnectionText);
     DataLogger1->menuAction()->setVisible(true);
@@ -467,57 +360,20 @@ void TfrmMain::FormShow() {
         splash_->close();
     }
     realTime_->CreateRealTimeWindow();
-    if (TfrmPanel* panel = controlPanel()) {
-        const int panelWidth = panel->frameWidget()->width();
+    if (controlPanel() != nullptr) {
+        const int panelWidth = panels_->frameWidth();
         realTime_->PlaceBesideControlPanel(
             QRect(panelWidth, 0, std::max(200, width() - panelWidth - 5),
                   std::max(200, height() - Panel1->height() - StatusBar1->height() - 40)));
     }
     Setup1->setVisible(setupMenuShown_);
-    if (TfrmPanel* panel = controlPanel()) {
-        state().panel = StartUpPanelState();
-        panel->applyState(state().panel);
-    }
+    panels_->showStartUpState();
     // The question about interrupted recordings comes once the frame is on the screen.
     QTimer::singleShot(0, this, &TfrmMain::RecoverInterruptedRecordings);
 }
 
 TfrmPanel* TfrmMain::controlPanel() const {
-    return qobject_cast<TfrmPanel*>(windows_.panel.data());
-}
-
-void TfrmMain::createControlPanel() {
-    auto* panel = new TfrmPanel(dialogs_, [this](char code) { return session_->sendKey(code); });
-    panel->setMaxMinBusyCheck([this] { return state().maxMin.MaxMinBusy; });
-    connect(panel, &TfrmPanel::panelClosed, this, [this] {
-        session_->setPanelOpen(false);
-        ControlPanel1->setChecked(false);
-    });
-    QMdiSubWindow* sub = MDIClient->addSubWindow(panel, Qt::FramelessWindowHint);
-    sub->move(0, 0);
-    sub->show();
-    windows_.panel = panel;
-    session_->setPanelOpen(true);
-    ControlPanel1->setChecked(true);
-}
-
-void TfrmMain::restoreControlPanel() {
-    TfrmPanel* panel = controlPanel();
-    auto* sub = panel ? qobject_cast<QMdiSubWindow*>(panel->parentWidget()) : nullptr;
-    if (sub == nullptr) {
-        return;
-    }
-    // A minimized frameless panel has nothing left to click on: bring it back at its size.
-    if (sub->isMinimized() || sub->isMaximized()) {
-        sub->showNormal();
-    }
-    const QSize wanted = sub->sizeHint();
-    if (sub->width() < wanted.width() || sub->height() < wanted.height()) {
-        sub->resize(wanted);
-    }
-    sub->show();
-    MDIClient->setActiveSubWindow(sub);
-    ControlPanel1->setChecked(true);
+    return panels_->panel();
 }
 
 void TfrmMain::applyCommandStates(const CommandStates& states) {
@@ -532,25 +388,9 @@ void TfrmMain::applyCommandStates(const CommandStates& states) {
 void TfrmMain::connectionChanged(bool connected) {
     setStatusText(0, QString());
     setStatusText(1, connected ? OnConnectionText : NoConnectionText);
-    if (TfrmPanel* panel = controlPanel()) {
-        panel->setNoConnectionVisible(!connected);
-    }
     if (connected) {
         DataLogger1->menuAction()->setVisible(true);
         btnDataLogger->setVisible(true);
-    }
-    if (connected && startRecording_) {
-        const RecordingRequest request = *startRecording_;
-        startRecording_.reset();
-        const float rate =
-            request.rate ? static_cast<float>(*request.rate) : state().realTime.RealTimeRate();
-        (void)realTime_->StartRecording(rate, request.samples);
-    }
-}
-
-void TfrmMain::showLiveReading(const PanelState& panel) {
-    if (TfrmPanel* shown = controlPanel()) {
-        shown->applyState(panel);
     }
 }
 
@@ -575,7 +415,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
             return;
         }
     }
-    writeRealTimeRate(settings_, static_cast<double>(state().realTime.RealTimeRate()));
+    writeRealTimeRate(settings_, static_cast<double>(realTime_->recorder().RealTimeRate()));
     session_->stopPolling();
     event->accept();
 }
@@ -601,8 +441,8 @@ void TfrmMain::fillWindowMenu() {
             if (!sub) {
                 return;
             }
-            if (controlPanel() != nullptr && sub->widget() == controlPanel()) {
-                restoreControlPanel();
+            if (panels_->holds(sub)) {
+                panels_->restore();
                 return;
             }
             if (sub->isMinimized()) {
@@ -705,17 +545,7 @@ void TfrmMain::Setup1Click() {
 // --- View ----------------------------------------------------------------------------------
 
 void TfrmMain::ControlPanel1Click() {
-    if (controlPanel() != nullptr) {
-        // Open already: bring it back, also from minimized.
-        restoreControlPanel();
-        return;
-    }
-    createControlPanel();
-    state().panel = ReopenedPanelState(state().panel);
-    controlPanel()->applyState(state().panel);
-    // A panel opened while no meter is there says so at once, rather than waiting for a
-    // connection to come and go again.
-    controlPanel()->setNoConnectionVisible(!state().connection.MeterConnected);
+    panels_->ControlPanel1Click();
 }
 
 void TfrmMain::RealTimeGraph1Click() {

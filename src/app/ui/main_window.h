@@ -2,6 +2,8 @@
 
 #include "app/ui/about_window.h"
 #include "app/ui/help_window.h"
+#include "app/ui/program_state.h"
+#include "graph/graph_marks.h"
 #include "graph/ui/graph_window.h"
 #include "link/meter_device.h"
 #include "live/ui/panel_window.h"
@@ -32,13 +34,15 @@ class LoggerSetupController;
 class PrintController;
 class LeqController;
 class FileCommands;
+class PanelController;
 class RealTimeController;
 class TfrmGraph;
 
 // The program's frame window: the MDI area with the child windows, the menus, the tool bar and
-// the status bar. It is a shell: the meter session (core) owns the device, the polling, the
-// recording and the program-wide state; the frame creates the windows, routes the commands to
-// them and shows what the session reports. Each command is one action shared by its menu item
+// the status bar. It is a shell: the meter session (core) owns the device and the polling, and
+// each subsystem's controller owns its state (the recording, the data sets, the control
+// panel's life cycle); the frame creates the windows, routes the commands to them and shows
+// what the session reports. Each command is one action shared by its menu item
 // and its tool button, enabled as the session's command states say.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -49,13 +53,14 @@ public:
     ~TfrmMain() override;
 
     MeterSession& session() { return *session_; }
-    ProgramState& state() { return session_->state(); }
+    // The program-wide state, as references to its owners' parts.
+    ProgramState state();
     UserDialogs& dialogs() { return dialogs_; }
     const ProgramPaths& paths() const { return paths_; }
 
     // The single-instance child windows; each clears itself when its window is destroyed.
+    // (The control panel is its controller's, the LEQ window is its controller's.)
     struct ChildWindows {
-        QPointer<QWidget> panel; // the control panel (the LEQ window is its controller's)
         QPointer<TfrmAbout> about;
         QPointer<HelpWindow> help;
     };
@@ -81,6 +86,8 @@ public:
     // The control panel, when it is open.
     TfrmPanel* controlPanel() const;
 
+    // The control panel's life cycle.
+    PanelController& panelController() { return *panels_; }
     // The real-time recording's binding to the windows (Run, Stop, the real-time window).
     RealTimeController& realTimeController() { return *realTime_; }
     // The data logger window and its commands.
@@ -192,34 +199,29 @@ private:
     void buildStatusBar();
     void buildTimers();
     void fillWindowMenu();
-    void createControlPanel();
     void bindSession();
     void applyCommandStates(const CommandStates& states);
     void connectionChanged(bool connected);
-    void showLiveReading(const PanelState& panel);
-    void restoreControlPanel();
     QToolButton* addToolButton(const char* name, int left, QAction* action);
 
     UserDialogs& dialogs_;
     SettingsStore& settings_;
     ProgramPaths paths_;
     MeterSession* session_ = nullptr;
+    // The mark tool and mark numbering shared by every graph window.
+    MarkToolState marks_;
     ChildWindows windows_;
     QPointer<QWidget> splash_;
     QWidget* toolButtonStrip_ = nullptr;
     QList<QAction*> windowListActions_;
     bool firstShowDone_ = false;
     UrlOpener openUrl_;
+    PanelController* panels_ = nullptr;
     RealTimeController* realTime_ = nullptr;
     DataLoggerController* dataLogger_ = nullptr;
     LoggerSetupController* loggerSetup_ = nullptr;
     PrintController* print_ = nullptr;
     bool setupMenuShown_ = false;
-    struct RecordingRequest {
-        int samples = 0;
-        std::optional<double> rate;
-    };
-    std::optional<RecordingRequest> startRecording_;
     LeqController* leq_ = nullptr;
     FileCommands* fileCommands_ = nullptr;
 };

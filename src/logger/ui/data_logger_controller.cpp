@@ -38,7 +38,7 @@ DataLoggerController::DataLoggerController(MeterSession& session, QMdiArea& area
                                            std::function<GraphContext()> contextOf, QWidget* frame,
                                            QObject* parent)
     : QObject(parent), session_(session), area_(area), contextOf_(std::move(contextOf)),
-      dialogs_(*contextOf_().dialogs), frame_(frame), list_(session.state().dataLogger.DataSets) {}
+      dialogs_(*contextOf_().dialogs), frame_(frame), list_(state_.dataLogger.DataSets) {}
 
 TfrmGraph* DataLoggerController::OpenDataLoggerWindow(DateTime from, DateTime to, int points) {
     if (TfrmGraph* existing = window()) {
@@ -68,7 +68,7 @@ TfrmGraph* DataLoggerController::OpenDataLoggerWindow(DateTime from, DateTime to
         dialogs().message(error);
     }
     // Data sets loaded earlier (and still held) are listed again.
-    if (!session_.state().dataLogger.DataSets.empty()) {
+    if (!state_.dataLogger.DataSets.empty()) {
         listReloaded();
     }
     return graph;
@@ -96,7 +96,7 @@ void DataLoggerController::ShowDataSet(int k) {
         return;
     }
     const std::optional<DataSetDisplay> display =
-        ShowDataSetInChart(session_.state().dataLogger.DataSets, k, graph->chart());
+        ShowDataSetInChart(state_.dataLogger.DataSets, k, graph->chart());
     if (!display) {
         return;
     }
@@ -122,7 +122,7 @@ void DataLoggerController::ShowDataSet(int k) {
 }
 
 void DataLoggerController::ChangeSetStart(int k) {
-    DataSetStore& store = session_.state().dataLogger.DataSets;
+    DataSetStore& store = state_.dataLogger.DataSets;
     if (!store.contains(k)) {
         return;
     }
@@ -141,12 +141,11 @@ void DataLoggerController::ChangeSetStart(int k) {
 void DataLoggerController::LoadData1Click() {
     Clock& clock = session_.clock();
     const DateTime now = clock.now();
-    ProgramState& state = session_.state();
-    if (!state.connection.MeterConnected) {
+    if (!session_.state().connection.MeterConnected) {
         dialogs().message(NoConnectionMessage);
         return;
     }
-    if (state.panel.MeterRecording) {
+    if (session_.state().panel.MeterRecording) {
         dialogs().message(RecordingMessage);
         return;
     }
@@ -160,6 +159,7 @@ void DataLoggerController::LoadData1Click() {
 
     // The meter belongs to the download until the end of this command, whatever happens.
     MeterLease lease = session_.takeMeter();
+    State& state = state_;
     std::unique_ptr<TfrmScope> progress;
     auto showProgress = [&](int received, int total) {
         if (!progress) {
@@ -193,7 +193,7 @@ bool DataLoggerController::OpenCollectionFile() {
     const DateTime now = session_.clock().now();
     TfrmGraph* graph =
         OpenDataLoggerWindow(now, now + kInitialPoints / SecondsPerDay, kInitialPoints);
-    ProgramState& state = session_.state();
+    State& state = state_;
     // The data sets of the file replace the download: one that was never saved is offered for
     // saving first, as closing the window does. Cancel, or a save that wrote nothing, keeps it.
     if (state.DataLoggerUnsaved) {
@@ -226,7 +226,7 @@ bool DataLoggerController::save(TfrmGraph& graph) {
     switch (dialogs().exec(choice)) {
     case TfrmOpenSave::CollectionFileResult: {
         const GraphContext context = contextOf_();
-        DataLoggerState& logger = session_.state().dataLogger;
+        DataLoggerState& logger = state_.dataLogger;
         if (!SaveCollectionFileCommand(*context.dialogs, context.paths, logger)) {
             return false;
         }
@@ -246,7 +246,7 @@ bool DataLoggerController::save(TfrmGraph& graph) {
 }
 
 bool DataLoggerController::mayClose(TfrmGraph& graph) {
-    ProgramState& state = session_.state();
+    State& state = state_;
     GraphUnsavedFlags flags{state.DataLoggerUnsaved, false};
     const bool may = GraphCloseQuery(GraphRole::DataLogger, flags, dialogs(),
                                      [this, &graph] { return save(graph); });
@@ -260,7 +260,7 @@ void DataLoggerController::closed(TfrmGraph& graph) {
     }
     // The window takes its download with it; the data sets and the temporary image stay, so
     // the collection can still be saved from a window opened again.
-    ProgramState& state = session_.state();
+    State& state = state_;
     GraphUnsavedFlags flags{state.DataLoggerUnsaved, false};
     GraphWindowClosed(GraphRole::DataLogger, flags);
     state.DataLoggerUnsaved = flags.dataLogger;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graph/ui/graph_window.h"
+#include "logger/data_logger_state.h"
 #include "logger/data_set_chart.h"
 #include "logger/data_set_list_model.h"
 #include "platform/date_time.h"
@@ -17,8 +18,9 @@ class MeterSession;
 
 // The data logger window and its commands: Load Data (the download with its progress window),
 // the data set list and the set shown in the chart, the change of a set's start, the collection
-// files, and the question about an unsaved download when the window closes. The data sets
-// themselves belong to the session; this class shows them and passes the user's choices on.
+// files, and the question about an unsaved download when the window closes. It owns the data
+// sets of the last memory image and whether a download is unsaved; it shows them and passes the
+// user's choices on.
 class DataLoggerController : public QObject, public GraphPolicy {
     Q_OBJECT
 public:
@@ -27,6 +29,19 @@ public:
     DataLoggerController(MeterSession& session, QMdiArea& area,
                          std::function<GraphContext()> contextOf, QWidget* frame,
                          QObject* parent = nullptr);
+
+    // What the data logger keeps between commands.
+    struct State {
+        // The data sets of the last memory image (downloaded or opened) and whether the
+        // temporary image file still holds that image.
+        DataLoggerState dataLogger;
+        // DataLoggerUnsaved: a download from the meter that has not been saved yet. Set by the
+        // download; cleared when the data logger window closes or its close question is
+        // answered Yes (with a file written) or No.
+        bool DataLoggerUnsaved = false;
+    };
+    State& state() { return state_; }
+    const State& state() const { return state_; }
 
     // The "DataLogger" window, when it is open.
     TfrmGraph* window() const { return window_.data(); }
@@ -61,6 +76,7 @@ private:
     std::function<GraphContext()> contextOf_;
     UserDialogs& dialogs_;
     QWidget* frame_;
+    State state_;
     DataSetListModel list_;
     DataSetDisplay shown_;
     QPointer<TfrmGraph> window_;

@@ -11,9 +11,10 @@
 
 namespace kor57 {
 
-LoggerSetupController::LoggerSetupController(MeterSession& session, QMdiArea& area,
+LoggerSetupController::LoggerSetupController(MeterSession& session,
+                                             const DataLoggerState& dataLogger, QMdiArea& area,
                                              UserDialogs& dialogs, QObject* parent)
-    : QObject(parent), session_(session), area_(area), dialogs_(dialogs) {}
+    : QObject(parent), session_(session), dataLogger_(dataLogger), area_(area), dialogs_(dialogs) {}
 
 void LoggerSetupController::Setup1Click() {
     if (setup_) {
@@ -51,7 +52,7 @@ EraseFacts LoggerSetupController::CurrentEraseFacts() {
             facts.meterSets = MeterDataSetCount(reply);
         }
     }
-    const DataLoggerState& logger = session_.state().dataLogger;
+    const DataLoggerState& logger = dataLogger_;
     facts.downloadedSets = logger.LastDownloadSets;
     facts.downloadSaved = logger.LastDownloadSaved;
     return facts;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logger/data_logger_state.h"
 #include "logger/logger_setup.h"
 #include "logger/ui/setup_window.h"
 
@@ -18,8 +19,10 @@ class UserDialogs;
 class LoggerSetupController : public QObject {
     Q_OBJECT
 public:
-    LoggerSetupController(MeterSession& session, QMdiArea& area, UserDialogs& dialogs,
-                          QObject* parent = nullptr);
+    // dataLogger is the data logger's state, for what the erase question tells of the last
+    // download.
+    LoggerSetupController(MeterSession& session, const DataLoggerState& dataLogger, QMdiArea& area,
+                          UserDialogs& dialogs, QObject* parent = nullptr);
 
     // Data Logger > Setup: the set-up window, made when it does not exist, otherwise brought
     // back to its normal state.
@@ -40,6 +43,7 @@ public:
 
 private:
     MeterSession& session_;
+    const DataLoggerState& dataLogger_;
     QMdiArea& area_;
     UserDialogs& dialogs_;
     QPointer<TfrmSetup> setup_;

@@ -47,10 +47,26 @@ private:
 
 RealTimeController::RealTimeController(MeterSession& session, QMdiArea& area, GraphContext context,
                                        QObject* parent)
-    : QObject(parent), session_(session), area_(area), context_(std::move(context)) {
+    : QObject(parent), session_(session), recorder_(session.clock()), area_(area),
+      context_(std::move(context)) {
     connect(&session_, &MeterSession::levelReading, this,
             &RealTimeController::AppendRealTimeSample);
-    connect(&session_, &MeterSession::journalFailed, this, &RealTimeController::showJournalMessage);
+    connect(&session_, &MeterSession::connectionChanged, this,
+            &RealTimeController::connectionChanged);
+    // Every second, also while no polls come; at shutdown there is no one left to tell about a
+    // failure.
+    connect(&session_, &MeterSession::flushDue, this, [this](bool lastTime) {
+        const QString message = recorder_.FlushJournal();
+        if (!lastTime) {
+            showJournalMessage(message);
+        }
+    });
+    session_.addCommandInputs([self = QPointer<RealTimeController>(this)](CommandInputs& in) {
+        if (self) {
+            in.realTimeRunning = self->recorder_.RealTimeRunning();
+            in.realTimeWindowOpen = self->recorder_.hasWindow();
+        }
+    });
     connect(&session_, &MeterSession::commandStatesChanged, this,
             [this](const CommandStates& states) {
                 if (TfrmGraph* graph = window()) {
@@ -58,6 +74,9 @@ RealTimeController::RealTimeController(MeterSession& session, QMdiArea& area, Gr
                 }
             });
 }
+
+static_assert(RecordingJournal::FlushIntervalMs == FlushTimerIntervalMs,
+              "the journal is flushed on the session's flush tick");
 
 RealTimeController::~RealTimeController() = default;
 
@@ -92,7 +111,7 @@ void RealTimeController::selectRatePosition(TfrmGraph& window, int position) {
 }
 
 TfrmGraph* RealTimeController::CreateRealTimeWindow() {
-    RealTimeRecorder& recorder = session_.state().realTime;
+    RealTimeRecorder& recorder = recorder_;
     TfrmGraph* graph =
         TfrmGraph::CreateGraphWindow(area_, context_, GraphRole::RealTime, RealTimeGraphCaption);
     graph->setPolicy(this);
@@ -138,13 +157,13 @@ void RealTimeController::PlaceBesideControlPanel(const QRect& room) {
 bool RealTimeController::save(TfrmGraph& window) {
     const bool written = GraphPolicy::save(window);
     if (written && &window == window_) {
-        session_.state().realTime.RecordingSaved();
+        recorder_.RecordingSaved();
     }
     return written;
 }
 
 bool RealTimeController::mayClose(TfrmGraph& window) {
-    RealTimeRecorder& recorder = session_.state().realTime;
+    RealTimeRecorder& recorder = recorder_;
     GraphUnsavedFlags flags{false, recorder.RealTimeUnsaved()};
     const bool mayClose = GraphCloseQuery(GraphRole::RealTime, flags, dialogsOf(context_),
                                           [&window] { return window.Save(); });
@@ -158,7 +177,7 @@ void RealTimeController::closed(TfrmGraph& window) {
     }
     // A running recording ends with its window.
     window_ = nullptr;
-    session_.state().realTime.RealTimeWindowClosed();
+    recorder_.RealTimeWindowClosed();
     Q_EMIT windowOpenChanged(false);
     applyCommandStates();
 }
@@ -176,11 +195,10 @@ void RealTimeController::RealTimeGraph1Click() {
 }
 
 void RealTimeController::btnRunClick() {
-    ProgramState& state = session_.state();
-    if (!state.connection.MeterConnected) {
+    if (!session_.state().connection.MeterConnected) {
         return;
     }
-    RealTimeRecorder& recorder = state.realTime;
+    RealTimeRecorder& recorder = recorder_;
     QPointer<TfrmGraph> graph = window();
     if (!graph) {
         graph = CreateRealTimeWindow();
@@ -242,17 +260,16 @@ void RealTimeController::showStart(TfrmGraph& graph, const RealTimeStartResult& 
 }
 
 bool RealTimeController::StartRecording(float rate, int samples) {
-    ProgramState& state = session_.state();
-    if (!state.connection.MeterConnected) {
+    if (!session_.state().connection.MeterConnected) {
         return false;
     }
     TfrmGraph* graph = window();
     if (graph == nullptr) {
         graph = CreateRealTimeWindow();
-    } else if (state.realTime.hasRecording()) {
+    } else if (recorder_.hasRecording()) {
         return false;
     }
-    const std::optional<RealTimeStartResult> start = state.realTime.Start(rate, samples);
+    const std::optional<RealTimeStartResult> start = recorder_.Start(rate, samples);
     if (!start) {
         return false;
     }
@@ -260,8 +277,22 @@ bool RealTimeController::StartRecording(float rate, int samples) {
     return true;
 }
 
+void RealTimeController::StartRecordingOnConnection(int samples, std::optional<double> rate) {
+    startRequest_ = RecordingRequest{samples, rate};
+}
+
+void RealTimeController::connectionChanged(bool connected) {
+    if (connected && startRequest_) {
+        const RecordingRequest request = *startRequest_;
+        startRequest_.reset();
+        const float rate =
+            request.rate ? static_cast<float>(*request.rate) : recorder_.RealTimeRate();
+        (void)StartRecording(rate, request.samples);
+    }
+}
+
 void RealTimeController::btnStopClick() {
-    const RealTimeStopResult stopped = session_.state().realTime.Stop();
+    const RealTimeStopResult stopped = recorder_.Stop();
     applyCommandStates();
     showJournalMessage(stopped.journalMessage);
     TfrmGraph* graph = window();
@@ -286,7 +317,7 @@ void RealTimeController::AppendRealTimeSample(int reading) {
     if (graph == nullptr) {
         return;
     }
-    const RealTimeSampleResult sample = session_.state().realTime.AppendRealTimeSample(reading);
+    const RealTimeSampleResult sample = recorder_.AppendRealTimeSample(reading);
     if (sample.maximumChanged) {
         graph->txtMax->setText(sample.maxText);
         graph->txtMaxTime->setText(sample.maxTimeText);
@@ -312,7 +343,7 @@ void RealTimeController::txtSamplingRateChange(int index) {
     if (graph == nullptr) {
         return;
     }
-    const RateChangeResult change = session_.state().realTime.SamplingRateChange(index);
+    const RateChangeResult change = recorder_.SamplingRateChange(index);
     if (change.reselectPosition) {
         selectRatePosition(*graph, *change.reselectPosition);
     }
@@ -330,12 +361,12 @@ void RealTimeController::tbntClrClick() {
     Q_EMIT windowOpenChanged(true);
     graph->tbntSep3->setVisible(true);
     graph->tbntClr->setVisible(true);
-    const bool cleared = session_.state().realTime.Clear(
+    const bool cleared = recorder_.Clear(
         [](ChartModel& chart, const ChartSetup& setup) { ResetChart(chart, setup); });
     if (!cleared) {
         return;
     }
-    ClearMarks(graph->chart(), session_.state().marks);
+    ClearMarks(graph->chart(), *context_.marks);
     graph->RedrawChart();
 }
 

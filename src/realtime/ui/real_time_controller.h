@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMdiArea;
@@ -15,11 +16,13 @@ namespace kor57 {
 class MeterSession;
 class RecoveredRecording;
 
-// Binds the real-time recording (the session's RealTimeRecorder) to the windows: the
-// real-time graph window, its sampling-rate list and Clear button, and the live readings.
-// It decides nothing itself: the recorder computes, this class writes the results into the
-// widgets. It is the real-time window's save and close policy. At start-up it offers back the
-// recordings that a crash or a power cut interrupted, from the journals they left.
+// Owns the real-time recording (its RealTimeRecorder) and binds it to the windows: the
+// real-time graph window, its sampling-rate list and Clear button. It subscribes to the
+// session's live readings, its connection changes and its journal flushes, and tells the
+// session whether a recording runs. It decides nothing itself: the recorder computes, this
+// class writes the results into the widgets. It is the real-time window's save and close policy. At
+// start-up it offers back the recordings that a crash or a power cut interrupted, from the journals
+// they left.
 class RealTimeController : public QObject, public GraphPolicy {
     Q_OBJECT
 public:
@@ -30,6 +33,9 @@ public:
 
     // The real-time graph window, when it is open.
     TfrmGraph* window() const;
+    // The recording itself.
+    RealTimeRecorder& recorder() { return recorder_; }
+    const RealTimeRecorder& recorder() const { return recorder_; }
 
     // Creates the "Real-Time Graph" window with its chart for 500 slots from now on.
     TfrmGraph* CreateRealTimeWindow();
@@ -46,6 +52,8 @@ public:
     // command line's --start-recording), in the real-time window, made when it is missing.
     // False, with nothing started, when no meter is connected or the window holds a recording.
     bool StartRecording(float rate, int samples);
+    // The same, once, when the meter next answers (the stored interval when rate is not given).
+    void StartRecordingOnConnection(int samples, std::optional<double> rate);
 
     // At start-up: each journal in folder that a recording left behind when the program did
     // not end normally asks "Recover the interrupted recording?". Yes rebuilds the recording in
@@ -79,13 +87,20 @@ private:
     // The window's fields for a recording that started.
     void showStart(TfrmGraph& window, const RealTimeStartResult& start);
     void showJournalMessage(const QString& message);
+    void connectionChanged(bool connected);
 
     MeterSession& session_;
+    RealTimeRecorder recorder_;
     QMdiArea& area_;
     GraphContext context_;
     QPointer<TfrmGraph> window_;
     // The policies of the recovered graph windows, each holding its journal.
     std::vector<std::unique_ptr<RecoveredRecording>> recovered_;
+    struct RecordingRequest {
+        int samples = 0;
+        std::optional<double> rate;
+    };
+    std::optional<RecordingRequest> startRequest_;
 };
 
 } // namespace kor57

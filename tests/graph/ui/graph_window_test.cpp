@@ -2,6 +2,7 @@
 #include "graph/graph_statistics.h"
 #include "graph/ui/graph_window.h"
 #include "platform/date_time.h"
+#include "platform/settings_store.h"
 #include "realtime/ui/real_time_controller.h"
 #include "session/device_factory.h"
 #include "session/meter_session.h"
@@ -74,7 +75,7 @@ protected:
     void TearDown() override {
         // Windows still open close without questions.
         logger.unsaved = false;
-        session->state().realTime.setRealTimeUnsaved(false);
+        realTime->recorder().setRealTimeUnsaved(false);
         area.reset();
         realTime.reset();
         session.reset();
@@ -84,7 +85,7 @@ protected:
         GraphContext c;
         c.dialogs = &dialogs;
         c.paths = paths;
-        c.marks = &session->state().marks;
+        c.marks = &marks;
         c.saveGraph = [this](TfrmGraph& graph) {
             return SaveGraph(graph.chart(), dialogs, paths.programFolder, &graph);
         };
@@ -135,6 +136,7 @@ protected:
     MemorySettingsStore settings;
     QTemporaryDir dir;
     std::unique_ptr<MeterSession> session;
+    MarkToolState marks; // shared by every graph window
     ProgramPaths paths;
     std::unique_ptr<QMdiArea> area;
     std::unique_ptr<RealTimeController> realTime;
@@ -294,9 +296,9 @@ TEST_F(GraphWindow, DataSetListStartsWithHeadingsAndOneEmptyRow) {
 TEST_F(GraphWindow, FirstShowPutsTheToolBackAndWritesTheRatesInTheUsersLocale) {
     test::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
     area->show();
-    session->state().marks.toolMode = ToolMode::Cross;
+    marks.toolMode = ToolMode::Cross;
     TfrmGraph* w = graph();
-    EXPECT_EQ(session->state().marks.toolMode, ToolMode::Normal);
+    EXPECT_EQ(marks.toolMode, ToolMode::Normal);
     EXPECT_EQ(w->chart().arrowCursor, CursorShape::Arrow);
     QStringList items;
     for (int i = 0; i < w->txtSamplingRate->count(); ++i) {
@@ -523,7 +525,7 @@ TEST_F(ShownGraphWindow, MarksOfAllWindowsShareOneNumbering) {
     };
     // The cross chosen in one window is the tool of every window.
     window->ToolButton5->click();
-    EXPECT_EQ(session->state().marks.toolMode, ToolMode::Cross);
+    EXPECT_EQ(marks.toolMode, ToolMode::Cross);
     click(window);
     click(window);
     click(other);
@@ -533,7 +535,7 @@ TEST_F(ShownGraphWindow, MarksOfAllWindowsShareOneNumbering) {
     EXPECT_TRUE(other->chart().graphAnnotation(5).x == 0.0);
     // A new graph window puts the tool back to normal.
     graph();
-    EXPECT_EQ(session->state().marks.toolMode, ToolMode::Normal);
+    EXPECT_EQ(marks.toolMode, ToolMode::Normal);
 }
 
 // --- closing -----------------------------------------------------------------------------------
@@ -564,7 +566,7 @@ TEST_P(GraphWindowClose, AsksAboutUnsavedDataAndKeepsItUnlessSaved) {
             return !path.isEmpty() && c.save == SaveOutcome::Written;
         };
     } else {
-        session->state().realTime.setRealTimeUnsaved(true);
+        realTime->recorder().setRealTimeUnsaved(true);
     }
     if (c.answer) {
         dialogs.answerNext(*c.answer);
@@ -591,7 +593,7 @@ TEST_P(GraphWindowClose, AsksAboutUnsavedDataAndKeepsItUnlessSaved) {
     EXPECT_EQ(dialogs.shown().front().text, dataLogger ? QStringLiteral("Save DataLogger Data ?")
                                                        : QStringLiteral("Save Real-Time Graph ?"));
     EXPECT_EQ(dialogs.shown().front().buttons, DialogButtons::YesNoCancel);
-    const bool unsaved = dataLogger ? logger.unsaved : session->state().realTime.RealTimeUnsaved();
+    const bool unsaved = dataLogger ? logger.unsaved : realTime->recorder().RealTimeUnsaved();
     EXPECT_EQ(unsaved, c.unsavedAfter);
     if (!dataLogger && c.save == SaveOutcome::Written) {
         EXPECT_TRUE(QFileInfo::exists(target));
@@ -633,7 +635,7 @@ TEST_F(GraphWindow, WindowsWithoutUnsavedDataCloseWithoutAQuestion) {
     }
     // Unsaved data of one role is not asked about by a window of another role.
     logger.unsaved = true;
-    session->state().realTime.setRealTimeUnsaved(true);
+    realTime->recorder().setRealTimeUnsaved(true);
     EXPECT_TRUE(closeWindow(graph(QStringLiteral("Leq"))));
     EXPECT_TRUE(dialogs.shown().empty());
 }
@@ -656,11 +658,11 @@ TEST_F(GraphWindow, ClosingAnotherGraphLeavesTheDownloadUnsaved) {
 TEST_F(GraphWindow, SavingAGraphClearsNoUnsavedFlag) {
     TfrmGraph* w = graph(RealTimeGraphCaption);
     fill(w, {60.0f, 61.0f});
-    session->state().realTime.setRealTimeUnsaved(true);
+    realTime->recorder().setRealTimeUnsaved(true);
     dialogs.saveNext(dir.filePath("kept.ghf"));
     EXPECT_TRUE(w->Save());
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("kept.ghf")));
-    EXPECT_TRUE(session->state().realTime.RealTimeUnsaved());
+    EXPECT_TRUE(realTime->recorder().RealTimeUnsaved());
 }
 
 TEST_F(GraphWindow, ClosingTheRealTimeWindowEndsTheRecording) {
@@ -674,7 +676,7 @@ TEST_F(GraphWindow, ClosingTheRealTimeWindowEndsTheRecording) {
         QObject::connect(realTime.get(), &RealTimeController::windowOpenChanged,
                          [&](bool open) { windowOpen = open; });
         TfrmGraph* w = graph(RealTimeGraphCaption);
-        RealTimeRecorder& recorder = session->state().realTime;
+        RealTimeRecorder& recorder = realTime->recorder();
         ASSERT_TRUE(recorder.Start(0.5f, 100));
         clock.advanceMs(600);
         recorder.AppendRealTimeSample(650);

@@ -323,7 +323,8 @@ protected:
     MeterSession session{meter, clock};
     ScriptedUserDialogs dialogs;
     QMdiArea area;
-    LoggerSetupController controller{session, area, dialogs};
+    DataLoggerState dataLogger; // no download yet
+    LoggerSetupController controller{session, dataLogger, area, dialogs};
 };
 
 TEST_F(SetupWithSimulatedMeterTest, SetupMenuOpensOneWindow) {
