@@ -16,6 +16,7 @@
 #include "print/ui/print_controller.h"
 #include "realtime/ui/real_time_controller.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -61,6 +62,8 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("KOR57"));
+    // Every window of the program, child windows and dialogs among them, shows its icon.
+    QApplication::setWindowIcon(ProgramIcon("kor57.svg", "kor57"));
     session_ = new MeterSession(device, clock, this);
     session_->setObjectName(QStringLiteral("session"));
 
