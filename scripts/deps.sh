@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libqcustomplot-dev libqcustomplot2.1-qt6
   libhidapi-dev
+  # The noise monitoring station keeps its readings in an SQLite database.
+  libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth cmark
   # The package test checks the desktop entry with desktop-file-validate.

@@ -8,6 +8,7 @@
 #include "cli/monitor_command.h"
 #include "cli/output_path.h"
 #include "cli/setup_commands.h"
+#include "station/station_command.h"
 
 #include "cli/ui/convert_command.h"
 #include "kor57_version.h"
@@ -88,6 +89,12 @@ int runCommand(int argc, char** argv) {
     }
     if (command == "devices") {
         return kor57::cli::runDevices(arguments, stdout, stderr);
+    }
+    if (command == "station") {
+        return kor57::station::runStationCommand(arguments, stdout, stderr);
+    }
+    if (command == "report") {
+        return kor57::station::runReportCommand(arguments, stdout, stderr);
     }
     return kor57::cli::unknownCommand(command, stderr);
 }

@@ -111,6 +111,31 @@ const Command kCommands[] = {
      "      serial number (for --device hid:SERIAL), the system's device path, and\n"
      "      \"ready\" or \"no permission\" (the udev rule to install then follows on\n"
      "      standard error). Exits 0, also when none is attached.\n"},
+    {"station", Devices::Meter,
+     "  station [--db FILE] [--simulate[=OPTIONS] | --device hid[:SERIAL]]\n"
+     "          [--period MS] [--interval SECONDS] [--threshold DB [--min-event SECONDS]]\n"
+     "          [--metrics HOST:PORT] [--mqtt HOST:PORT[/PREFIX]] [--duration SECONDS]\n"
+     "      Runs an unattended noise monitoring station: reads the live level every\n"
+     "      --period ms (default 500, 40 to 60000) as the program watches the meter and\n"
+     "      keeps every reading in an SQLite database, committed within a second\n"
+     "      (default station.sqlite in the program's folder; created when missing,\n"
+     "      appended to otherwise), with a summary per --interval seconds (default 60,\n"
+     "      1 to 86400, aligned in local time: Leq, Lmax, Lmin, L10, L50, L90), the gaps\n"
+     "      (meter lost, station stopped) and, with --threshold, the events: the level at\n"
+     "      or above DB for --min-event seconds or longer (default 1). Prints one line per\n"
+     "      completed interval: start, Leq, Lmax, readings, tab-separated. --metrics\n"
+     "      serves Prometheus metrics, --mqtt publishes to an MQTT broker. Stops after\n"
+     "      --duration seconds or on SIGINT or SIGTERM (exit 0), closing the last\n"
+     "      interval. Exits 1 when the database cannot be used (not a station database,\n"
+     "      a newer one, read-only, a full disk), leaving it as it is.\n"},
+    {"report", Devices::None,
+     "  report [--db FILE] --day YYYY-MM-DD\n"
+     "      Prints the noise of a day from a station database, 07:00 that date to 07:00\n"
+     "      the next (local time): \"hour<TAB>HH:00<TAB>Leq<TAB>readings\" per hour, then\n"
+     "      Lday (07-19), Levening (19-23), Lnight (23-07) and Lden, each\n"
+     "      \"label<TAB>level\", \"-\" for a period without readings; then one line per\n"
+     "      event: \"event<TAB>start<TAB>end<TAB>Lmax<TAB>Leq<TAB>SEL\". Levels follow the\n"
+     "      locale (LC_ALL, LANG). Exits 1 when the database cannot be read.\n"},
 };
 
 // What the four set-up commands share.
@@ -150,7 +175,8 @@ const Command* find(const QString& name) {
 }
 
 bool isSetupCommand(const Command& command) {
-    return command.devices == Devices::Meter && QLatin1String(command.name) != u"leq-measure";
+    return command.devices == Devices::Meter && QLatin1String(command.name) != u"leq-measure" &&
+           QLatin1String(command.name) != u"station";
 }
 
 void print(std::FILE* stream, const QString& text) {

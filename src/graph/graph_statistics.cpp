@@ -46,6 +46,40 @@ LevelScan scanLevels(std::span<const float> y, int first, int last, float nullLe
     return scan;
 }
 
+// The fields a statistic shows its level figures in.
+template <typename Stats> struct LevelTextFields {
+    QString Stats::*average;
+    QString Stats::*maximum;
+    QString Stats::*maximumTime;
+    QString Stats::*minimum;
+    QString Stats::*minimumTime;
+};
+
+// Takes the count of levels, their mean and their extremes from scan into stats, with the texts
+// of each; x holds the points' date-times. False when the scan found no level, which leaves the
+// figures unset.
+template <typename Stats>
+bool takeLevels(Stats& stats, const LevelScan& scan, std::span<const DateTime> x,
+                const LevelTextFields<Stats>& texts) {
+    stats.levelCount = scan.count;
+    if (scan.count == 0) {
+        return false;
+    }
+    stats.hasAverage = true;
+    stats.average = scan.sum / scan.count;
+    stats.hasExtremes = true;
+    stats.maximum = scan.maximum;
+    stats.maximumIndex = scan.maximumIndex;
+    stats.minimum = scan.minimum;
+    stats.minimumIndex = scan.minimumIndex;
+    stats.*texts.average = levelText(stats.average);
+    stats.*texts.maximum = levelText(scan.maximum);
+    stats.*texts.maximumTime = dateTimeText(x[static_cast<std::size_t>(scan.maximumIndex)]);
+    stats.*texts.minimum = levelText(scan.minimum);
+    stats.*texts.minimumTime = dateTimeText(x[static_cast<std::size_t>(scan.minimumIndex)]);
+    return true;
+}
+
 int pointCount(std::span<const DateTime> x, std::span<const float> y) {
     return static_cast<int>(std::min<std::size_t>({x.size(), y.size(), 0x7fffffff}));
 }
@@ -78,23 +112,9 @@ GraphStatistics ComputeGraphStatistics(std::span<const DateTime> x, std::span<co
         stats.txtSamplingRate = levelText(stats.intervalSeconds);
     }
 
-    const LevelScan scan = scanLevels(y, 0, points - 1, nullLevel);
-    stats.levelCount = scan.count;
-    if (scan.count == 0) {
-        return stats;
-    }
-    stats.hasAverage = true;
-    stats.average = scan.sum / scan.count;
-    stats.txtAvgAll = levelText(stats.average);
-    stats.hasExtremes = true;
-    stats.maximum = scan.maximum;
-    stats.maximumIndex = scan.maximumIndex;
-    stats.minimum = scan.minimum;
-    stats.minimumIndex = scan.minimumIndex;
-    stats.txtMax = levelText(scan.maximum);
-    stats.txtMaxTime = dateTimeText(x[static_cast<std::size_t>(scan.maximumIndex)]);
-    stats.txtMin = levelText(scan.minimum);
-    stats.txtMinTime = dateTimeText(x[static_cast<std::size_t>(scan.minimumIndex)]);
+    takeLevels(stats, scanLevels(y, 0, points - 1, nullLevel), x,
+               {&GraphStatistics::txtAvgAll, &GraphStatistics::txtMax, &GraphStatistics::txtMaxTime,
+                &GraphStatistics::txtMin, &GraphStatistics::txtMinTime});
     return stats;
 }
 
@@ -116,25 +136,13 @@ CursorStatistics ComputeCursorStatistics(std::span<const DateTime> x, std::span<
         return stats;
     }
 
-    const LevelScan scan = scanLevels(y, stats.first, stats.last, nullLevel);
-    stats.levelCount = scan.count;
-    if (scan.count == 0) {
-        return stats;
+    if (takeLevels(stats, scanLevels(y, stats.first, stats.last, nullLevel), x,
+                   {&CursorStatistics::txtAvgAB, &CursorStatistics::txtMaxAB,
+                    &CursorStatistics::txtMaxABTime, &CursorStatistics::txtMinAB,
+                    &CursorStatistics::txtMinABTime})) {
+        stats.maximumTime = x[static_cast<std::size_t>(stats.maximumIndex)];
+        stats.minimumTime = x[static_cast<std::size_t>(stats.minimumIndex)];
     }
-    stats.hasAverage = true;
-    stats.average = scan.sum / scan.count;
-    stats.txtAvgAB = levelText(stats.average);
-    stats.hasExtremes = true;
-    stats.maximum = scan.maximum;
-    stats.maximumIndex = scan.maximumIndex;
-    stats.maximumTime = x[static_cast<std::size_t>(scan.maximumIndex)];
-    stats.minimum = scan.minimum;
-    stats.minimumIndex = scan.minimumIndex;
-    stats.minimumTime = x[static_cast<std::size_t>(scan.minimumIndex)];
-    stats.txtMaxAB = levelText(scan.maximum);
-    stats.txtMaxABTime = dateTimeText(stats.maximumTime);
-    stats.txtMinAB = levelText(scan.minimum);
-    stats.txtMinABTime = dateTimeText(stats.minimumTime);
     return stats;
 }
 

@@ -72,7 +72,7 @@ bool ExportGraphPicture(TfrmGraph& graph, UserDialogs& dialogs, const QString& f
         dialogs.message(QStringLiteral("A picture is written as a .png, .svg or .pdf file."));
         return false;
     }
-    QCustomPlot& plot = *graph.PESGraph1->plot();
+    QCustomPlot& plot = *graph.chartView().plot();
     QSize size = plot.size();
     if (format == PictureFormat::Png) {
         PictureSizeDialog ask(size, &graph);

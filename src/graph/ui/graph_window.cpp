@@ -11,10 +11,8 @@
 
 #include "chart/ui/custom_plot.h"
 #include <QButtonGroup>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -265,9 +263,16 @@ TfrmGraph::TfrmGraph(GraphContext context, GraphRole role, QWidget* parent)
     buildGraphStatisticPanel();
     buildChartArea();
     buildCursorPanel();
+    buildNoiseStatisticPanel();
+    layOutToolBar();
     column->addWidget(ToolBar1);
     column->addWidget(pnlGraphStatistic);
-    column->addWidget(Splitter2, 1);
+    // The chart and the cursor panel, with the noise statistics panel on their right.
+    auto* graphRow = new QHBoxLayout;
+    graphRow->setSpacing(0);
+    graphRow->addWidget(Splitter2, 1);
+    graphRow->addWidget(pnlNoiseStatistic);
+    column->addLayout(graphRow, 1);
 
     pnlGraph->installEventFilter(this);
     PESGraph1->installEventFilter(this);
@@ -278,7 +283,6 @@ TfrmGraph::TfrmGraph(GraphContext context, GraphRole role, QWidget* parent)
     resize(DesignWidth, DesignHeight);
     FormCreate();
     bindMarks();
-    buildNoiseStatisticPanel();
 }
 
 TfrmGraph::~TfrmGraph() = default;
@@ -333,10 +337,6 @@ void TfrmGraph::buildToolBar() {
     ToolBar1->setFixedHeight(kToolBarHeight + 2);
     ToolBar1->setFrameShape(QFrame::StyledPanel);
     ToolBar1->setFrameShadow(QFrame::Raised);
-    auto* row = new QHBoxLayout(ToolBar1);
-    row->setContentsMargins(3, 1, 3, 1);
-    row->setSpacing(2);
-
     ToolButton1 = makeToolButton(ToolBar1, "ToolButton1", QStringLiteral("Toggle Graph Statistic"),
                                  graphStatisticIcon(), true);
     ToolButton2 =
@@ -366,14 +366,6 @@ void TfrmGraph::buildToolBar() {
     toolGroup->addButton(ToolButton5);
     toolGroup->addButton(ToolButton9);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{ToolButton1, ToolButton2, ToolButton3,
-                                                      ToolButton4, ToolButton5, ToolButton9,
-                                                      ToolButton13, ToolButton10, tbntSep3, tbntClr,
-                                                      UndoZoom, Button1, Button2, bunCalLEQ}) {
-        row->addWidget(w);
-    }
-    row->addStretch(1);
-
     ToolButton1->setChecked(true);
     ToolButton2->setChecked(true);
     ToolButton4->setChecked(true);
@@ -385,6 +377,21 @@ void TfrmGraph::buildToolBar() {
     connect(ToolButton1, &QToolButton::clicked, this, &TfrmGraph::ToolButton1Click);
     connect(ToolButton2, &QToolButton::clicked, this, &TfrmGraph::ToolButton2Click);
     connect(Button2, &QPushButton::clicked, this, &TfrmGraph::Button2Click);
+    connect(tbntClr, &QToolButton::clicked, this, &TfrmGraph::clearRequested);
+}
+
+void TfrmGraph::layOutToolBar() {
+    auto* row = new QHBoxLayout(ToolBar1);
+    row->setContentsMargins(3, 1, 3, 1);
+    row->setSpacing(2);
+    // The noise statistics toggle follows the two panel toggles.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ToolButton1, ToolButton2, pnlNoiseStatistic->toggleButton(), ToolButton3, ToolButton4,
+             ToolButton5, ToolButton9, ToolButton13, ToolButton10, tbntSep3, tbntClr, UndoZoom,
+             Button1, Button2, bunCalLEQ}) {
+        row->addWidget(w);
+    }
+    row->addStretch(1);
 }
 
 void TfrmGraph::buildGraphStatisticPanel() {
@@ -413,6 +420,11 @@ void TfrmGraph::buildGraphStatisticPanel() {
                                QStringLiteral("20.0"), QStringLiteral("30.0")});
     txtSamplingRate->setCurrentText(QStringLiteral("0.5"));
     txtSamplingRate->setFixedWidth(70);
+    // The export copies the interval the list shows, whoever set it.
+    shown_.txtSamplingRate = txtSamplingRate->currentText();
+    connect(txtSamplingRate, &QComboBox::currentTextChanged, this,
+            [this](const QString& text) { shown_.txtSamplingRate = text; });
+    connect(txtSamplingRate, &QComboBox::activated, this, &TfrmGraph::samplingRateChosen);
     rateRow->addWidget(txtSamplingRate);
     keepReadableWhenDisabled(pnlSamplingRate);
     pnlSamplingRate->setEnabled(false);
@@ -612,6 +624,50 @@ void TfrmGraph::bindMarks() {
     marks->setObjectName(QStringLiteral("marks"));
 }
 
+// --- tools an owner sets up ------------------------------------------------------------------
+
+void TfrmGraph::setRealTimeTools(bool shown) {
+    tbntSep3->setVisible(shown);
+    tbntClr->setVisible(shown);
+    txtSamplingRate->setEditable(!shown);
+    pnlSamplingRate->setEnabled(shown);
+    shown_.txtSamplingRate = txtSamplingRate->currentText();
+}
+
+void TfrmGraph::setClearEnabled(bool enabled) {
+    tbntClr->setEnabled(enabled);
+}
+
+void TfrmGraph::selectSamplingRate(int position) {
+    if (position >= 0 && position < txtSamplingRate->count()) {
+        txtSamplingRate->setCurrentIndex(position);
+    }
+}
+
+QString TfrmGraph::samplingRateText() const {
+    return shown_.txtSamplingRate;
+}
+
+void TfrmGraph::setCalLeqEnabled(bool enabled) {
+    bunCalLEQ->setEnabled(enabled);
+}
+
+void TfrmGraph::setDataSetListVisible(bool visible) {
+    pnlDataSets->setVisible(visible);
+}
+
+void TfrmGraph::selectDataSet(int row) {
+    const QAbstractItemModel* list = Grid2->model();
+    QItemSelectionModel* selection = Grid2->selectionModel();
+    if (list == nullptr || selection == nullptr || row < 0 || row >= list->rowCount()) {
+        return;
+    }
+    // The set's row is highlighted over its first five columns.
+    selection->select(QItemSelection(list->index(row, 0), list->index(row, 4)),
+                      QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(list->index(row, 0), QItemSelectionModel::NoUpdate);
+}
+
 // --- window events -----------------------------------------------------------------------------
 
 void TfrmGraph::showEvent(QShowEvent* event) {
@@ -751,6 +807,10 @@ void TfrmGraph::RedrawChart() {
     }
 }
 
+void TfrmGraph::RedrawChartUnzoomed() {
+    PESGraph1->reinitAndReset();
+}
+
 bool TfrmGraph::PrepareChart(const ChartSetupArguments& setup, QString* error) {
     if (!kor57::PrepareChart(chart(), setup, ChartTemplateFile(context_.paths), error)) {
         return false;
@@ -761,83 +821,6 @@ bool TfrmGraph::PrepareChart(const ChartSetupArguments& setup, QString* error) {
 
 void TfrmGraph::ResetChart(const ChartSetupArguments& setup) {
     kor57::ResetChart(chart(), setup);
-    RedrawChart();
-}
-
-void TfrmGraph::RefreshGraphStatistics() {
-    const ChartModel& m = chart();
-    const GraphStatistics stats =
-        ComputeGraphStatistics(m.subsetX(0), m.subsetY(0), float(m.nullDataValueY()));
-    txtStartTime->setText(stats.txtStartTime);
-    txtSamplingRate->setCurrentText(stats.txtSamplingRate);
-    txtDataNo->setText(stats.txtDataNo);
-    txtAvgAll->setText(stats.txtAvgAll);
-    txtMax->setText(stats.txtMax);
-    txtMaxTime->setText(stats.txtMaxTime);
-    txtMin->setText(stats.txtMin);
-    txtMinTime->setText(stats.txtMinTime);
-
-    // The cursor slider over the point indices; every thumb that moves runs the cursor update.
-    FormResize();
-    Slider1->SetMin(0);
-    Slider1->SetMax(stats.sliderMaximum);
-    Slider1->SetValue1(stats.sliderValue1);
-    Slider1->SetValue2(stats.sliderValue2);
-}
-
-void TfrmGraph::Slider1ValueChange1() {
-    CursorA = Slider1->Value1();
-    CursorB = Slider1->Value2();
-    if (Slider1->Maximum() == 0) {
-        return;
-    }
-    ChartModel& m = chart();
-    const float null = float(m.nullDataValueY());
-    struct Cursor {
-        int index;
-        QLineEdit* level;
-        QLineEdit* time;
-    };
-    const Cursor cursors[ChartModel::VertLineCount] = {{CursorA, txtCursorA, txtCursorATime},
-                                                       {CursorB, txtCursorB, txtCursorBTime}};
-    for (int line = 0; line < ChartModel::VertLineCount; ++line) {
-        const Cursor& c = cursors[line];
-        const CursorPointTexts texts =
-            DescribeCursorPoint(m.subsetX(0), m.subsetY(0), c.index, null);
-        c.level->setText(texts.levelText);
-        c.time->setText(texts.dateTimeText);
-        // A cursor beyond the last point has no line to show.
-        m.setVertLineAnnotation(line, texts.valid ? m.xDataII(0, c.index) : 0.0);
-        m.setVertLineAnnotationText(line, texts.valid ? QStringLiteral("|t") + texts.lineText
-                                                      : QString());
-    }
-    RefreshCursorStatistics();
-    pnlSlider->update();
-    RedrawChart();
-}
-
-void TfrmGraph::RefreshCursorStatistics() {
-    const ChartModel& m = chart();
-    const CursorStatistics stats = ComputeCursorStatistics(m.subsetX(0), m.subsetY(0), CursorA,
-                                                           CursorB, float(m.nullDataValueY()));
-    txtMaxAB->setText(stats.txtMaxAB);
-    txtMaxABTime->setText(stats.txtMaxABTime);
-    txtMinAB->setText(stats.txtMinAB);
-    txtMinABTime->setText(stats.txtMinABTime);
-    txtAvgAB->setText(stats.txtAvgAB);
-}
-
-void TfrmGraph::ClearCursorFigures() {
-    for (QLineEdit* field : {txtCursorA, txtCursorATime, txtCursorB, txtCursorBTime, txtMaxAB,
-                             txtMaxABTime, txtMinAB, txtMinABTime, txtAvgAB}) {
-        field->clear();
-    }
-    ChartModel& m = chart();
-    for (int line = 0; line < ChartModel::VertLineCount; ++line) {
-        m.setVertLineAnnotation(line, 0.0);
-        m.setVertLineAnnotationText(line, QString());
-    }
-    pnlSlider->update();
     RedrawChart();
 }
 
@@ -865,46 +848,13 @@ void TfrmGraph::ToolButton2Click() {
     RedrawChart();
 }
 
-void TfrmGraph::Button2Click() {
-    StatisticFields fields;
-    fields.txtStartTime = txtStartTime->text();
-    fields.txtSamplingRate = txtSamplingRate->currentText();
-    fields.txtDataNo = txtDataNo->text();
-    fields.txtAvgAll = txtAvgAll->text();
-    fields.txtMax = txtMax->text();
-    fields.txtMaxTime = txtMaxTime->text();
-    fields.txtMin = txtMin->text();
-    fields.txtMinTime = txtMinTime->text();
-    fields.txtCursorA = txtCursorA->text();
-    fields.txtCursorATime = txtCursorATime->text();
-    fields.txtCursorB = txtCursorB->text();
-    fields.txtCursorBTime = txtCursorBTime->text();
-    fields.txtMaxAB = txtMaxAB->text();
-    fields.txtMaxABTime = txtMaxABTime->text();
-    fields.txtMinAB = txtMinAB->text();
-    fields.txtMinABTime = txtMinABTime->text();
-    fields.txtAvgAB = txtAvgAB->text();
-    QGuiApplication::clipboard()->setText(BuildStatisticExport(fields), QClipboard::Clipboard);
-    context_.dialogs->message(QStringLiteral("The statistic has been copy to clipboard"));
-}
-
 // --- noise statistics --------------------------------------------------------------------------
 
 void TfrmGraph::buildNoiseStatisticPanel() {
     // The panel stands right of the chart and the cursor panel; its button follows the two
     // panel toggles. Every redraw of the chart brings its figures up to date.
     pnlNoiseStatistic = new NoiseStatisticsPanel(context_.dialogs, pnlMain);
-    auto* bar = static_cast<QHBoxLayout*>(ToolBar1->layout());
-    bar->insertWidget(bar->indexOf(ToolButton2) + 1,
-                      pnlNoiseStatistic->createToggleButton(ToolBar1));
-    auto* column = static_cast<QVBoxLayout*>(pnlMain->layout());
-    const int at = column->indexOf(Splitter2);
-    column->removeWidget(Splitter2);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->addWidget(Splitter2, 1);
-    row->addWidget(pnlNoiseStatistic);
-    column->insertLayout(at, row, 1);
+    pnlNoiseStatistic->createToggleButton(ToolBar1);
 }
 
 } // namespace kor57

@@ -4,6 +4,7 @@
 #include "graph/chart_setup.h"
 #include "graph/graph_close.h"
 #include "graph/graph_marks.h"
+#include "graph/graph_statistics.h"
 #include "graph/ui/slider2.h"
 #include "platform/close_query.h"
 #include "platform/program_paths.h"
@@ -55,6 +56,26 @@ public:
     virtual void closed(TfrmGraph& window);
 };
 
+// The whole-graph figures of the statistics panel, as texts.
+struct GraphFigures {
+    QString startTime;
+    QString samplingRate; // seconds between two points
+    QString dataNo;       // number of points
+    QString average;
+    QString maximum;
+    QString maximumTime;
+    QString minimum;
+    QString minimumTime;
+};
+
+// The cursor slider's range (point indices) and its two thumbs, the measuring cursors A and B.
+struct CursorRange {
+    int minimum = 0;
+    int maximum = 0;
+    int cursorA = 0;
+    int cursorB = 0;
+};
+
 // The graph window: an MDI child of the main window showing one level-versus-time graph, with
 // the whole-graph statistics above the chart, the two measuring cursors and their statistics
 // below it, the tool bar for marks, zoom and customisation, and (in the data logger window
@@ -62,8 +83,10 @@ public:
 // any other graph) is fixed when it is made; its owner's policy says what saving and closing
 // it mean.
 //
-// Member names are the components' names and their objectNames. The window computes nothing
-// itself: the statistics come from graph/graph_statistics.h, the chart set-up from
+// The owners tell the window what to show through its methods and hear of its commands through
+// its signals; the components are its own. It keeps the figures it shows, and "Export Statistic"
+// copies those. Member names are the components' names and their objectNames. The window
+// computes nothing itself: the statistics come from graph/graph_statistics.h, the chart set-up from
 // graph/chart_setup.h.
 class TfrmGraph : public QWidget, public CloseQuery {
     Q_OBJECT
@@ -112,6 +135,105 @@ public:
     int CursorA = 0;
     int CursorB = 100;
 
+    // --- what the window's owner shows in it -----------------------------------------------
+    // The whole-graph statistics of a graph and the cursor slider set up over its points.
+    void showStatistics(const GraphStatistics& stats);
+    // The whole-graph figures as their owner worked them out (a downloaded data set).
+    void showGraphFigures(const GraphFigures& figures);
+    // The cursor slider's range and thumbs; every thumb that moves runs the cursor update.
+    void setCursorRange(const CursorRange& range);
+    // Single figures of a graph that grows sample by sample (the real-time recording).
+    void showMaximum(const QString& level, const QString& time);
+    void showMinimum(const QString& level, const QString& time);
+    void showPointCount(const QString& count);
+    void showAverage(const QString& average);
+    // The interval between two points, in seconds, as the list shows it.
+    void showSamplingRate(const QString& interval);
+    // A recording started at startTime: the figures of the one before are emptied.
+    void showRecordingStarted(const QString& startTime);
+
+    // The real-time window's tools: the Clear button and an interval list the user chooses
+    // from (and cannot type into).
+    void setRealTimeTools(bool shown);
+    void setClearEnabled(bool enabled);
+    // Shows the interval at position of the list; other positions change nothing.
+    void selectSamplingRate(int position);
+    // The interval the list shows.
+    QString samplingRateText() const;
+    // "CAL Leq" is offered (not for a graph that is an LEQ curve already).
+    void setCalLeqEnabled(bool enabled);
+
+    // The data set list on the left (the data logger window only).
+    void setDataSetListVisible(bool visible);
+    // Highlights row of the list and makes it current, which shows its set.
+    void selectDataSet(int row);
+
+    // The chart as drawn, for printing and picture export.
+    ChartView& chartView() { return *PESGraph1; }
+    // Rebuilds and repaints the chart from its model, forgetting every zoom.
+    void RedrawChartUnzoomed();
+
+public Q_SLOTS:
+    // Window events.
+    void FormShow();
+    void FormActivate();
+    void FormResize();
+    void pnlGraphResize();
+    // The close question; true when the window may close.
+    bool FormCloseQuery();
+    bool queryClose() override { return FormCloseQuery(); }
+    void FormClose();
+
+    // The data set list: a click and its context menu command. Both act on the top row of the
+    // selection and do nothing while that row is empty.
+    void Grid2Click();
+    void ChangeDateTime1Click();
+    // The list's current row changed, by mouse, keyboard or program: the chart follows it, so
+    // that the highlighted set is always the one shown (and saved). Rows without a set do
+    // nothing.
+    void Grid2CurrentRowChanged(int row);
+
+    // Whole-graph statistics of the chart and the cursor slider set up over its points.
+    void RefreshGraphStatistics();
+    // The cursor update, run on every change of either thumb of Slider1.
+    void Slider1ValueChange1();
+    // Statistics between the cursors.
+    void RefreshCursorStatistics();
+    // Empties the cursor fields, the statistics between the cursors and the cursor lines: for
+    // a graph without points, where no cursor stands on anything.
+    void ClearCursorFigures();
+    // The level and time under the mouse in Panel12.
+    void PESGraph1MouseMove();
+    // Panel toggles.
+    void ToolButton1Click();
+    void ToolButton2Click();
+    // "Export Statistic": the statistics as text on the clipboard.
+    void Button2Click();
+
+    // Rebuilds and repaints the chart from its model.
+    void RedrawChart();
+
+Q_SIGNALS:
+    // The window became the active one.
+    void activated();
+    // Data set k (0-based) of the list was clicked: it is to be shown in the chart.
+    void ShowDataSetRequested(int k);
+    // "Change Date & Time" for data set k.
+    void ChangeSetStartRequested(int k);
+    // "CAL Leq" was pressed: the LEQ curve of this graph is to be shown in a new window.
+    void calLeqRequested();
+    // "Clear" was pressed (real-time window).
+    void clearRequested();
+    // The user chose the interval at index of the list (real-time window).
+    void samplingRateChosen(int index);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // --- components ------------------------------------------------------------------------
     QSplitter* Splitter1; // data set panel | the rest
     QWidget* pnlDataSets; // hidden except in the data logger window
@@ -172,66 +294,10 @@ public:
     // The noise statistics panel beside the chart, with its own tool button after ToolButton2.
     NoiseStatisticsPanel* pnlNoiseStatistic = nullptr;
 
-public Q_SLOTS:
-    // Window events.
-    void FormShow();
-    void FormActivate();
-    void FormResize();
-    void pnlGraphResize();
-    // The close question; true when the window may close.
-    bool FormCloseQuery();
-    bool queryClose() override { return FormCloseQuery(); }
-    void FormClose();
-
-    // The data set list: a click and its context menu command. Both act on the top row of the
-    // selection and do nothing while that row is empty.
-    void Grid2Click();
-    void ChangeDateTime1Click();
-    // The list's current row changed, by mouse, keyboard or program: the chart follows it, so
-    // that the highlighted set is always the one shown (and saved). Rows without a set do
-    // nothing.
-    void Grid2CurrentRowChanged(int row);
-
-    // Whole-graph statistics of the chart and the cursor slider set up over its points.
-    void RefreshGraphStatistics();
-    // The cursor update, run on every change of either thumb of Slider1.
-    void Slider1ValueChange1();
-    // Statistics between the cursors.
-    void RefreshCursorStatistics();
-    // Empties the cursor fields, the statistics between the cursors and the cursor lines: for
-    // a graph without points, where no cursor stands on anything.
-    void ClearCursorFigures();
-    // The level and time under the mouse in Panel12.
-    void PESGraph1MouseMove();
-    // Panel toggles.
-    void ToolButton1Click();
-    void ToolButton2Click();
-    // "Export Statistic": the statistics as text on the clipboard.
-    void Button2Click();
-
-    // Rebuilds and repaints the chart from its model.
-    void RedrawChart();
-
-Q_SIGNALS:
-    // The window became the active one.
-    void activated();
-    // Data set k (0-based) of the list was clicked: it is to be shown in the chart.
-    void ShowDataSetRequested(int k);
-    // "Change Date & Time" for data set k.
-    void ChangeSetStartRequested(int k);
-    // "CAL Leq" was pressed: the LEQ curve of this graph is to be shown in a new window.
-    void calLeqRequested();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void FormCreate();
     void buildDataSetPanel();
     void buildToolBar();
+    void layOutToolBar();
     void buildGraphStatisticPanel();
     void buildChartArea();
     void buildCursorPanel();
@@ -239,9 +305,15 @@ private:
     // The data set k a click in the list addresses, or -1 while its row is empty.
     int selectedDataSet() const;
     void bindMarks();
+    // Shows text in field and keeps it as the figure member of the export.
+    void showFigure(QLineEdit* field, QString StatisticFields::*member, const QString& text);
+    // Empties the fields of the figures between (and on) the cursors.
+    void clearCursorFields();
 
     GraphContext context_;
     GraphRole role_;
+    // The figures the window shows, as "Export Statistic" copies them.
+    StatisticFields shown_;
     GraphPolicy* policy_ = nullptr;
     QAbstractItemModel* emptyDataSetList_ = nullptr;
     QMetaObject::Connection currentRowConnection_; // Grid2's current row to the chart

@@ -18,7 +18,7 @@ void message(const GraphContext& context, const QString& text) {
 // Sets up the chart of a new LEQ window, fills it and shows it with its statistics.
 template <typename Fill>
 void showLeqChart(TfrmGraph& window, const ChartSetupArguments& setup, Fill fill) {
-    window.bunCalLEQ->setEnabled(false);
+    window.setCalLeqEnabled(false);
     QString error;
     if (!window.PrepareChart(setup, &error)) {
         message(window.context(), error);
@@ -29,7 +29,7 @@ void showLeqChart(TfrmGraph& window, const ChartSetupArguments& setup, Fill fill
         sub->showNormal();
     }
     window.RefreshGraphStatistics();
-    window.PESGraph1->reinitAndReset();
+    window.RedrawChartUnzoomed();
     window.RedrawChart();
 }
 
@@ -70,7 +70,7 @@ TfrmGraph* ShowLeqTableGraph(const LeqTableModel& table, QWidget& owner, QMdiAre
     CloseWithOwner(owner, *window);
     showLeqChart(*window, *setup, [&table](ChartModel& chart) { FillLeqTableChart(table, chart); });
     // One row a second.
-    window->txtSamplingRate->setCurrentText(QStringLiteral("1"));
+    window->showSamplingRate(QStringLiteral("1"));
     return window;
 }
 

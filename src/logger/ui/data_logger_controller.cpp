@@ -11,7 +11,6 @@
 #include "session/meter_session.h"
 
 #include <QCoreApplication>
-#include <QItemSelectionModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <memory>
@@ -52,7 +51,7 @@ TfrmGraph* DataLoggerController::OpenDataLoggerWindow(DateTime from, DateTime to
         TfrmGraph::CreateGraphWindow(area_, contextOf_(), GraphRole::DataLogger, DataLoggerCaption);
     graph->setPolicy(this);
     window_ = graph;
-    graph->pnlDataSets->show();
+    graph->setDataSetListVisible(true);
     graph->setDataSetModel(&list_);
     connect(graph, &TfrmGraph::ShowDataSetRequested, this, &DataLoggerController::ShowDataSet);
     connect(graph, &TfrmGraph::ChangeSetStartRequested, this,
@@ -81,13 +80,8 @@ void DataLoggerController::listReloaded() {
         return;
     }
     graph->setDataSetModel(&list_);
-    if (list_.rowCount() > 0) {
-        // The first set's row is selected, columns 0..4.
-        QItemSelectionModel* selection = graph->Grid2->selectionModel();
-        selection->select(QItemSelection(list_.index(0, 0), list_.index(0, 4)),
-                          QItemSelectionModel::ClearAndSelect);
-        selection->setCurrentIndex(list_.index(0, 0), QItemSelectionModel::NoUpdate);
-    }
+    // The first set's row is selected.
+    graph->selectDataSet(0);
 }
 
 void DataLoggerController::ShowDataSet(int k) {
@@ -105,19 +99,11 @@ void DataLoggerController::ShowDataSet(int k) {
         // No samples, no cursors: nothing of the set shown before may stay on screen.
         graph->ClearCursorFigures();
     }
-    graph->txtStartTime->setText(display->txtStartTime);
-    graph->txtSamplingRate->setEditText(display->txtSamplingRate);
-    graph->txtDataNo->setText(display->txtDataNo);
-    graph->txtAvgAll->setText(display->txtAvgAll);
-    graph->txtMax->setText(display->txtMax);
-    graph->txtMaxTime->setText(display->txtMaxTime);
-    graph->txtMin->setText(display->txtMin);
-    graph->txtMinTime->setText(display->txtMinTime);
-    // Each thumb that moves runs the cursor update.
-    graph->Slider1->SetMin(display->sliderMinimum);
-    graph->Slider1->SetMax(display->sliderMaximum);
-    graph->Slider1->SetValue1(display->sliderValue1);
-    graph->Slider1->SetValue2(display->sliderValue2);
+    graph->showGraphFigures({display->txtStartTime, display->txtSamplingRate, display->txtDataNo,
+                             display->txtAvgAll, display->txtMax, display->txtMaxTime,
+                             display->txtMin, display->txtMinTime});
+    graph->setCursorRange({display->sliderMinimum, display->sliderMaximum, display->sliderValue1,
+                           display->sliderValue2});
     graph->RedrawChart();
 }
 

@@ -23,7 +23,7 @@ void PrintController::btnPrintClick(QWidget* activeWindow) {
         return;
     }
     if (auto* graph = qobject_cast<TfrmGraph*>(activeWindow)) {
-        PrintChart(*graph->PESGraph1);
+        PrintChart(graph->chartView());
         return;
     }
     if (const auto* source = dynamic_cast<const TablePrintSource*>(activeWindow)) {

@@ -70,7 +70,7 @@ RealTimeController::RealTimeController(MeterSession& session, QMdiArea& area, Gr
     connect(&session_, &MeterSession::commandStatesChanged, this,
             [this](const CommandStates& states) {
                 if (TfrmGraph* graph = window()) {
-                    graph->tbntClr->setEnabled(states.clear);
+                    graph->setClearEnabled(states.clear);
                 }
             });
 }
@@ -105,9 +105,7 @@ void RealTimeController::showJournalMessage(const QString& message) {
 }
 
 void RealTimeController::selectRatePosition(TfrmGraph& window, int position) {
-    if (position >= 0 && position < window.txtSamplingRate->count()) {
-        window.txtSamplingRate->setCurrentIndex(position);
-    }
+    window.selectSamplingRate(position);
 }
 
 TfrmGraph* RealTimeController::CreateRealTimeWindow() {
@@ -119,9 +117,12 @@ TfrmGraph* RealTimeController::CreateRealTimeWindow() {
     if (QMdiSubWindow* sub = graph->subWindow()) {
         sub->move(sub->x(), 0);
     }
-    graph->tbntSep3->setVisible(true);
-    graph->tbntClr->setVisible(true);
-    connect(graph->tbntClr, &QToolButton::clicked, this, &RealTimeController::tbntClrClick);
+    // Only the real-time window has Clear and lets the user choose its interval, from the
+    // list alone.
+    graph->setRealTimeTools(true);
+    connect(graph, &TfrmGraph::clearRequested, this, &RealTimeController::tbntClrClick);
+    connect(graph, &TfrmGraph::samplingRateChosen, this,
+            &RealTimeController::txtSamplingRateChange);
 
     const ChartSetup setup = recorder.NewWindowChartSetup();
     QString error;
@@ -130,11 +131,6 @@ TfrmGraph* RealTimeController::CreateRealTimeWindow() {
         dialogsOf(context_).message(error);
     }
 
-    // Only the real-time window lets the user choose its interval, from the list alone.
-    graph->txtSamplingRate->setEditable(false);
-    graph->pnlSamplingRate->setEnabled(true);
-    connect(graph->txtSamplingRate, &QComboBox::activated, this,
-            &RealTimeController::txtSamplingRateChange);
     if (const std::optional<int> position = recorder.RealTimeWindowCreated(graph->chart())) {
         selectRatePosition(*graph, *position);
     }
@@ -223,7 +219,7 @@ void RealTimeController::btnRunClick() {
     }
 
     TfrmSetupRealTime dialog(context_.dialogs, graph->window());
-    dialog.prepare(graph->txtSamplingRate->currentText(), recorder.RealTimeRate());
+    dialog.prepare(graph->samplingRateText(), recorder.RealTimeRate());
     if (dialogsOf(context_).exec(dialog) != QDialog::Accepted) {
         return;
     }
@@ -246,13 +242,7 @@ void RealTimeController::showStart(TfrmGraph& graph, const RealTimeStartResult& 
     if (start.rateListPosition) {
         selectRatePosition(graph, *start.rateListPosition);
     }
-    for (QLineEdit* field :
-         {graph.txtAvgAll, graph.txtMax, graph.txtMin, graph.txtMaxTime, graph.txtMinTime,
-          graph.txtCursorA, graph.txtCursorATime, graph.txtCursorB, graph.txtCursorBTime,
-          graph.txtMaxAB, graph.txtMaxABTime, graph.txtMinAB, graph.txtMinABTime, graph.txtAvgAB}) {
-        field->clear();
-    }
-    graph.txtStartTime->setText(start.startTimeText);
+    graph.showRecordingStarted(start.startTimeText);
     applyCommandStates();
     graph.RedrawChart();
     // The recording goes on without its journal; the user hears of it once.
@@ -303,12 +293,10 @@ void RealTimeController::btnStopClick() {
         sub->showNormal();
     }
     graph->RedrawChart();
-    graph->txtAvgAll->setText(stopped.averageText);
-    // Each thumb that moves runs the cursor update.
-    graph->Slider1->SetMin(stopped.sliderMinimum);
-    graph->Slider1->SetMax(std::max(stopped.sliderMinimum, stopped.sliderMaximum));
-    graph->Slider1->SetValue1(stopped.firstThumb);
-    graph->Slider1->SetValue2(stopped.secondThumb);
+    graph->showAverage(stopped.averageText);
+    graph->setCursorRange({stopped.sliderMinimum,
+                           std::max(stopped.sliderMinimum, stopped.sliderMaximum),
+                           stopped.firstThumb, stopped.secondThumb});
     graph->RedrawChart();
 }
 
@@ -319,15 +307,13 @@ void RealTimeController::AppendRealTimeSample(int reading) {
     }
     const RealTimeSampleResult sample = recorder_.AppendRealTimeSample(reading);
     if (sample.maximumChanged) {
-        graph->txtMax->setText(sample.maxText);
-        graph->txtMaxTime->setText(sample.maxTimeText);
+        graph->showMaximum(sample.maxText, sample.maxTimeText);
     }
     if (sample.minimumChanged) {
-        graph->txtMin->setText(sample.minText);
-        graph->txtMinTime->setText(sample.minTimeText);
+        graph->showMinimum(sample.minText, sample.minTimeText);
     }
     if (sample.slotWritten) {
-        graph->txtDataNo->setText(sample.dataNoText);
+        graph->showPointCount(sample.dataNoText);
     }
     if (sample.redraw) {
         graph->RedrawChart();
@@ -359,8 +345,7 @@ void RealTimeController::tbntClrClick() {
     }
     graph->setWindowTitle(RealTimeGraphCaption);
     Q_EMIT windowOpenChanged(true);
-    graph->tbntSep3->setVisible(true);
-    graph->tbntClr->setVisible(true);
+    graph->setRealTimeTools(true);
     const bool cleared = recorder_.Clear(
         [](ChartModel& chart, const ChartSetup& setup) { ResetChart(chart, setup); });
     if (!cleared) {

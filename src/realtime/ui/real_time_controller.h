@@ -20,9 +20,9 @@ class RecoveredRecording;
 // real-time graph window, its sampling-rate list and Clear button. It subscribes to the
 // session's live readings, its connection changes and its journal flushes, and tells the
 // session whether a recording runs. It decides nothing itself: the recorder computes, this
-// class writes the results into the widgets. It is the real-time window's save and close policy. At
-// start-up it offers back the recordings that a crash or a power cut interrupted, from the journals
-// they left.
+// class hands the results to the window. It is the real-time window's save and close policy. At
+// start-up it offers back the recordings that a crash or a power cut interrupted, from the
+// journals they left.
 class RealTimeController : public QObject, public GraphPolicy {
     Q_OBJECT
 public:

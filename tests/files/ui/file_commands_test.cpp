@@ -10,6 +10,7 @@
 #include "platform/ui/mdi_placement.h"
 #include "support/scripted_user_dialogs.h"
 #include "support/test_environment.h"
+#include "support/window_part.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,8 +176,8 @@ TEST_F(FileCommandsTest, OpensATextFileGraphsItAndExportsIt) {
         ASSERT_EQ(msOf(graph->chart().xDataII(0, i)), msOf(saved.xDataII(0, i))) << i;
         ASSERT_EQ(graph->chart().yData(0, i), saved.yData(0, i)) << i;
     }
-    EXPECT_EQ(graph->txtDataNo->text(), "30");
-    EXPECT_EQ(graph->txtStartTime->text(), "3/5/2024 10:15:40 AM");
+    EXPECT_EQ(test::part<QLineEdit>(graph, "txtDataNo")->text(), "30");
+    EXPECT_EQ(test::part<QLineEdit>(graph, "txtStartTime")->text(), "3/5/2024 10:15:40 AM");
 
     const QString exported = file("export.csv");
     dialogs.saveNext(exported);

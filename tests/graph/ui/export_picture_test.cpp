@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(ExportPicture, PngAsksForItsSizeStartingFromTheChartOnScreen) {
-    const QSize onScreen = window->PESGraph1->plot()->size();
+    const QSize onScreen = window->chartView().plot()->size();
     dialogs.saveNext(file("chart.png"));
     QSize offered;
     dialogs.execNext([&](QDialog& d) {
@@ -65,7 +65,7 @@ TEST_F(ExportPicture, PngAsksForItsSizeStartingFromTheChartOnScreen) {
     EXPECT_TRUE(dialogs.scriptUsedUp());
     EXPECT_EQ(dialogs.texts(), QStringList());
     // The chart on screen keeps its own size.
-    EXPECT_EQ(window->PESGraph1->plot()->size(), onScreen);
+    EXPECT_EQ(window->chartView().plot()->size(), onScreen);
 }
 
 TEST_F(ExportPicture, TheFormatFollowsTheNameOrTheChosenFilter) {
@@ -118,7 +118,7 @@ TEST_F(ExportPicture, PartsLeftByAKilledWriterAreRemovedWhenThatPictureIsWritten
     part(".other.a1B2c3.part", hourAgo);                         // another picture's
     part(".chart.toolongname.part", hourAgo);                    // not the program's pattern
     QString error;
-    ASSERT_TRUE(WriteChartPicture(*window->PESGraph1, file("chart.svg"), QSize(320, 200), &error))
+    ASSERT_TRUE(WriteChartPicture(window->chartView(), file("chart.svg"), QSize(320, 200), &error))
         << error.toStdString();
     EXPECT_FALSE(QFile::exists(file(".chart.a1B2c3.part")));
     EXPECT_TRUE(QFile::exists(file(".chart.Zz9Yy8.part")));
@@ -155,7 +155,7 @@ TEST_F(ExportPicture, PicturesGetTheModeTheUmaskGivesEveryNewFile) {
             // A new picture, and one replacing an earlier file.
             for (int round = 0; round < 2; ++round) {
                 ASSERT_TRUE(
-                    WriteChartPicture(*window->PESGraph1, file(name), QSize(200, 100), &error))
+                    WriteChartPicture(window->chartView(), file(name), QSize(200, 100), &error))
                     << error.toStdString();
                 EXPECT_EQ(modeOf(file(name)), 0666 & ~mask);
             }

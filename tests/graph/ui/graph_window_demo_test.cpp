@@ -8,6 +8,7 @@
 #include "platform/date_time.h"
 #include "session/device_factory.h"
 #include "support/scripted_user_dialogs.h"
+#include "support/window_part.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -85,8 +86,8 @@ TEST(GraphWindowDemo, Screenshots) {
     w->subWindow()->resize(main.MDIClient->viewport()->size());
     QCoreApplication::processEvents();
     setUp(w);
-    w->Slider1->SetValue1(1560);
-    w->Slider1->SetValue2(2060);
+    test::part<Tslider2>(w, "Slider1")->SetValue1(1560);
+    test::part<Tslider2>(w, "Slider1")->SetValue2(2060);
     MarkToolState& marks = main.state().marks;
     // A cross on the lorry's loudest second, with a note beside it.
     int loudest = 1700;
@@ -102,16 +103,16 @@ TEST(GraphWindowDemo, Screenshots) {
                   QStringLiteral("red light"));
     w->RedrawChart();
     // The mouse over the lorry.
-    const QPoint over = w->PESGraph1->graphToPixel({start + 1740 / SecondsPerDay, 80.0}).toPoint();
-    QMouseEvent move(QEvent::MouseMove, over - w->PESGraph1->plot()->pos(),
-                     w->PESGraph1->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w->PESGraph1->plot(), &move);
+    const QPoint over = w->chartView().graphToPixel({start + 1740 / SecondsPerDay, 80.0}).toPoint();
+    QMouseEvent move(QEvent::MouseMove, over - w->chartView().plot()->pos(),
+                     w->chartView().mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w->chartView().plot(), &move);
     QCoreApplication::processEvents();
     EXPECT_TRUE(main.grab().save(out + "/graph_window.png"));
 
     // The data logger window: the same set with the list of downloaded sets.
     TfrmGraph* logger = main.CreateGraphWindow(DataLoggerCaption);
-    logger->pnlDataSets->show();
+    test::part<QWidget>(logger, "pnlDataSets")->show();
     logger->subWindow()->move(0, 0);
     logger->subWindow()->resize(main.MDIClient->viewport()->size());
     QStandardItemModel sets(3, 8);
@@ -126,7 +127,7 @@ TEST(GraphWindowDemo, Screenshots) {
         }
     }
     logger->setDataSetModel(&sets);
-    logger->Grid2->selectRow(0);
+    test::part<QTableView>(logger, "Grid2")->selectRow(0);
     QCoreApplication::processEvents();
     setUp(logger);
     QCoreApplication::processEvents();

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 
 static void PrintTo(const QString& text, std::ostream* os) {
@@ -201,11 +202,11 @@ TEST_F(GraphWindow, ControlsHaveTheirNamesCaptionsAndStartStates) {
     }
 
     // The three tools exclude each other.
-    w->ToolButton5->click();
-    EXPECT_TRUE(w->ToolButton5->isChecked());
-    EXPECT_FALSE(w->ToolButton4->isChecked());
-    w->ToolButton9->click();
-    EXPECT_FALSE(w->ToolButton5->isChecked());
+    child<QToolButton>(w, "ToolButton5")->click();
+    EXPECT_TRUE(child<QToolButton>(w, "ToolButton5")->isChecked());
+    EXPECT_FALSE(child<QToolButton>(w, "ToolButton4")->isChecked());
+    child<QToolButton>(w, "ToolButton9")->click();
+    EXPECT_FALSE(child<QToolButton>(w, "ToolButton5")->isChecked());
 
     // Statistics fields.
     for (const char* name :
@@ -216,10 +217,12 @@ TEST_F(GraphWindow, ControlsHaveTheirNamesCaptionsAndStartStates) {
         ASSERT_NE(field, nullptr);
         EXPECT_TRUE(field->isReadOnly()) << name;
     }
-    EXPECT_EQ(w->txtDataNo->text(), "0");
-    EXPECT_EQ(w->txtAvgAll->text(), "***.* dB ");
-    EXPECT_EQ(w->txtCursorA->palette().color(QPalette::Text), QColor(0, 0, 255));
-    EXPECT_EQ(w->txtCursorB->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(child<QLineEdit>(w, "txtDataNo")->text(), "0");
+    EXPECT_EQ(child<QLineEdit>(w, "txtAvgAll")->text(), "***.* dB ");
+    EXPECT_EQ(child<QLineEdit>(w, "txtCursorA")->palette().color(QPalette::Text),
+              QColor(0, 0, 255));
+    EXPECT_EQ(child<QLineEdit>(w, "txtCursorB")->palette().color(QPalette::Text),
+              QColor(255, 0, 0));
     auto* rate = child<QComboBox>(w, "txtSamplingRate");
     ASSERT_NE(rate, nullptr);
     EXPECT_TRUE(rate->isEditable());
@@ -301,8 +304,8 @@ TEST_F(GraphWindow, FirstShowPutsTheToolBackAndWritesTheRatesInTheUsersLocale) {
     EXPECT_EQ(marks.toolMode, ToolMode::Normal);
     EXPECT_EQ(w->chart().arrowCursor, CursorShape::Arrow);
     QStringList items;
-    for (int i = 0; i < w->txtSamplingRate->count(); ++i) {
-        items << w->txtSamplingRate->itemText(i);
+    for (int i = 0; i < child<QComboBox>(w, "txtSamplingRate")->count(); ++i) {
+        items << child<QComboBox>(w, "txtSamplingRate")->itemText(i);
     }
     EXPECT_EQ(items, QStringList({"0,5", "1,0", "2,0", "5,0", "10,0", "20,0", "30,0"}));
 }
@@ -323,34 +326,35 @@ TEST_F(GraphWindow, StatisticsAndCursorsOfASmallGraph) {
     fill(w, {60.0f, 65.3f, 70.1f, 70.1f, 55.2f, 55.2f, 62.0f, 58.4f, 61.1f});
     w->RefreshGraphStatistics();
 
-    EXPECT_EQ(w->txtStartTime->text(), "3/5/2024 10:15:40 AM");
-    EXPECT_EQ(w->txtSamplingRate->currentText(), "1.0"); // 8 s over the 8 gaps of 9 points
-    EXPECT_EQ(w->txtDataNo->text(), "9");
-    EXPECT_EQ(w->txtAvgAll->text(), "61.9"); // 557.4 / 9 = 61.93
-    EXPECT_EQ(w->txtMax->text(), "70.1");
-    EXPECT_EQ(w->txtMaxTime->text(), "3/5/2024 10:15:42 AM");
-    EXPECT_EQ(w->txtMin->text(), "55.2");
-    EXPECT_EQ(w->txtMinTime->text(), "3/5/2024 10:15:44 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtStartTime")->text(), "3/5/2024 10:15:40 AM");
+    EXPECT_EQ(child<QComboBox>(w, "txtSamplingRate")->currentText(),
+              "1.0"); // 8 s over the 8 gaps of 9 points
+    EXPECT_EQ(child<QLineEdit>(w, "txtDataNo")->text(), "9");
+    EXPECT_EQ(child<QLineEdit>(w, "txtAvgAll")->text(), "61.9"); // 557.4 / 9 = 61.93
+    EXPECT_EQ(child<QLineEdit>(w, "txtMax")->text(), "70.1");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMaxTime")->text(), "3/5/2024 10:15:42 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMin")->text(), "55.2");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMinTime")->text(), "3/5/2024 10:15:44 AM");
 
     // The slider spans the points with the thumbs at a third and two thirds.
-    EXPECT_EQ(w->Slider1->Minimum(), 0);
-    EXPECT_EQ(w->Slider1->Maximum(), 8);
+    EXPECT_EQ(child<Tslider2>(w, "Slider1")->Minimum(), 0);
+    EXPECT_EQ(child<Tslider2>(w, "Slider1")->Maximum(), 8);
     EXPECT_EQ(w->CursorA, 3);
     EXPECT_EQ(w->CursorB, 6);
-    EXPECT_EQ(w->txtCursorA->text(), "70.1");
-    EXPECT_EQ(w->txtCursorATime->text(), "3/5/2024 10:15:43 AM");
-    EXPECT_EQ(w->txtCursorB->text(), "62.0");
-    EXPECT_EQ(w->txtCursorBTime->text(), "3/5/2024 10:15:46 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtCursorA")->text(), "70.1");
+    EXPECT_EQ(child<QLineEdit>(w, "txtCursorATime")->text(), "3/5/2024 10:15:43 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtCursorB")->text(), "62.0");
+    EXPECT_EQ(child<QLineEdit>(w, "txtCursorBTime")->text(), "3/5/2024 10:15:46 AM");
     EXPECT_EQ(w->chart().vertLineAnnotation(0), w->chart().xDataII(0, 3));
     EXPECT_EQ(w->chart().vertLineAnnotationText(0), "|t10:15:43 AM\n70.1dB");
     EXPECT_EQ(w->chart().vertLineAnnotation(1), w->chart().xDataII(0, 6));
     EXPECT_EQ(w->chart().vertLineAnnotationText(1), "|t10:15:46 AM\n62.0dB");
     // Between 3 and 6: 70.1 55.2 55.2 62.0.
-    EXPECT_EQ(w->txtMaxAB->text(), "70.1");
-    EXPECT_EQ(w->txtMaxABTime->text(), "3/5/2024 10:15:43 AM");
-    EXPECT_EQ(w->txtMinAB->text(), "55.2");
-    EXPECT_EQ(w->txtMinABTime->text(), "3/5/2024 10:15:44 AM");
-    EXPECT_EQ(w->txtAvgAB->text(), "60.6"); // 242.5 / 4 = 60.625
+    EXPECT_EQ(child<QLineEdit>(w, "txtMaxAB")->text(), "70.1");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMaxABTime")->text(), "3/5/2024 10:15:43 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMinAB")->text(), "55.2");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMinABTime")->text(), "3/5/2024 10:15:44 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtAvgAB")->text(), "60.6"); // 242.5 / 4 = 60.625
 
     struct Move {
         const char* what;
@@ -370,53 +374,53 @@ TEST_F(GraphWindow, StatisticsAndCursorsOfASmallGraph) {
     };
     for (const Move& m : moves) {
         SCOPED_TRACE(m.what);
-        w->Slider1->SetValue1(m.value1);
-        w->Slider1->SetValue2(m.value2);
+        child<Tslider2>(w, "Slider1")->SetValue1(m.value1);
+        child<Tslider2>(w, "Slider1")->SetValue2(m.value2);
         EXPECT_EQ(w->CursorA, m.value1);
         EXPECT_EQ(w->CursorB, m.value2);
-        EXPECT_EQ(w->txtCursorA->text(), m.cursorA);
-        EXPECT_EQ(w->txtCursorB->text(), m.cursorB);
-        EXPECT_EQ(w->txtMaxAB->text(), m.maxAB);
-        EXPECT_EQ(w->txtMaxABTime->text(), m.maxABTime);
-        EXPECT_EQ(w->txtMinAB->text(), m.minAB);
-        EXPECT_EQ(w->txtAvgAB->text(), m.avgAB);
+        EXPECT_EQ(child<QLineEdit>(w, "txtCursorA")->text(), m.cursorA);
+        EXPECT_EQ(child<QLineEdit>(w, "txtCursorB")->text(), m.cursorB);
+        EXPECT_EQ(child<QLineEdit>(w, "txtMaxAB")->text(), m.maxAB);
+        EXPECT_EQ(child<QLineEdit>(w, "txtMaxABTime")->text(), m.maxABTime);
+        EXPECT_EQ(child<QLineEdit>(w, "txtMinAB")->text(), m.minAB);
+        EXPECT_EQ(child<QLineEdit>(w, "txtAvgAB")->text(), m.avgAB);
     }
 
     // Setting the values the slider already holds runs no cursor update.
-    w->txtCursorA->setText(QStringLiteral("kept"));
-    w->Slider1->SetValue1(0);
-    EXPECT_EQ(w->txtCursorA->text(), "kept");
+    child<QLineEdit>(w, "txtCursorA")->setText(QStringLiteral("kept"));
+    child<Tslider2>(w, "Slider1")->SetValue1(0);
+    EXPECT_EQ(child<QLineEdit>(w, "txtCursorA")->text(), "kept");
 }
 
 TEST_F(GraphWindow, AllEqualLevelsAndASinglePoint) {
     TfrmGraph* w = graph();
     fill(w, {66.6f, 66.6f, 66.6f, 66.6f});
     w->RefreshGraphStatistics();
-    EXPECT_EQ(w->txtMax->text(), "66.6");
-    EXPECT_EQ(w->txtMin->text(), "66.6");
-    EXPECT_EQ(w->txtAvgAll->text(), "66.6");
-    EXPECT_EQ(w->txtMaxTime->text(), "3/5/2024 10:15:40 AM");
-    EXPECT_EQ(w->txtMinTime->text(), "3/5/2024 10:15:40 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMax")->text(), "66.6");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMin")->text(), "66.6");
+    EXPECT_EQ(child<QLineEdit>(w, "txtAvgAll")->text(), "66.6");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMaxTime")->text(), "3/5/2024 10:15:40 AM");
+    EXPECT_EQ(child<QLineEdit>(w, "txtMinTime")->text(), "3/5/2024 10:15:40 AM");
 
     // One point: the slider's range is 0 .. 0 and the cursors stay idle.
     TfrmGraph* one = graph();
     fill(one, {71.0f});
-    one->txtCursorA->setText(QStringLiteral("idle"));
+    child<QLineEdit>(one, "txtCursorA")->setText(QStringLiteral("idle"));
     one->RefreshGraphStatistics();
-    EXPECT_EQ(one->txtDataNo->text(), "1");
-    EXPECT_EQ(one->Slider1->Maximum(), 0);
-    EXPECT_EQ(one->txtCursorA->text(), "idle");
-    EXPECT_EQ(one->txtMaxAB->text(), "");
+    EXPECT_EQ(child<QLineEdit>(one, "txtDataNo")->text(), "1");
+    EXPECT_EQ(child<Tslider2>(one, "Slider1")->Maximum(), 0);
+    EXPECT_EQ(child<QLineEdit>(one, "txtCursorA")->text(), "idle");
+    EXPECT_EQ(child<QLineEdit>(one, "txtMaxAB")->text(), "");
 }
 
 TEST_F(GraphWindow, ExportPutsElevenLinesOnTheClipboardAndSaysSo) {
     TfrmGraph* w = graph();
     QGuiApplication::clipboard()->setText(QStringLiteral("old"));
     // Nothing measured yet: the labels with nothing after them, still one line each.
-    w->txtDataNo->clear();
-    w->txtAvgAll->clear();
-    w->txtSamplingRate->setCurrentText(QString());
-    w->Button2->click();
+    child<QLineEdit>(w, "txtDataNo")->clear();
+    child<QLineEdit>(w, "txtAvgAll")->clear();
+    child<QComboBox>(w, "txtSamplingRate")->setCurrentText(QString());
+    child<QPushButton>(w, "Button2")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "Start Time:\nSampling Rate:\nDataNo:\nAvg.:\nMaximum:@\nMinimum:@\nCursor A:@\n"
               "Cursor B:@\nMax.Between A and B:@\nMin.Between A and B:@\nAvg. Between A and B:\n");
@@ -425,7 +429,7 @@ TEST_F(GraphWindow, ExportPutsElevenLinesOnTheClipboardAndSaysSo) {
     fill(w, {60.0f, 65.3f, 70.1f, 55.2f, 62.0f, 58.4f});
     w->RefreshGraphStatistics();
     dialogs.clear();
-    w->Button2->click();
+    child<QPushButton>(w, "Button2")->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               "Start Time:3/5/2024 10:15:40 AM\n"
               "Sampling Rate:1.0\n" // 5 s over the 5 gaps between 6 points
@@ -441,6 +445,81 @@ TEST_F(GraphWindow, ExportPutsElevenLinesOnTheClipboardAndSaysSo) {
     EXPECT_EQ(dialogs.texts(), QStringList{"The statistic has been copy to clipboard"});
 }
 
+// The export says what the window shows, whoever filled its fields: the figures as they stand
+// in the window, each step of an owner's work after the one before.
+TEST_F(GraphWindow, ExportCopiesTheFiguresTheWindowShows) {
+    const auto shown = [](TfrmGraph* w) {
+        const auto text = [w](const char* name) { return child<QLineEdit>(w, name)->text(); };
+        StatisticFields f;
+        f.txtStartTime = text("txtStartTime");
+        f.txtSamplingRate = child<QComboBox>(w, "txtSamplingRate")->currentText();
+        f.txtDataNo = text("txtDataNo");
+        f.txtAvgAll = text("txtAvgAll");
+        f.txtMax = text("txtMax");
+        f.txtMaxTime = text("txtMaxTime");
+        f.txtMin = text("txtMin");
+        f.txtMinTime = text("txtMinTime");
+        f.txtCursorA = text("txtCursorA");
+        f.txtCursorATime = text("txtCursorATime");
+        f.txtCursorB = text("txtCursorB");
+        f.txtCursorBTime = text("txtCursorBTime");
+        f.txtMaxAB = text("txtMaxAB");
+        f.txtMaxABTime = text("txtMaxABTime");
+        f.txtMinAB = text("txtMinAB");
+        f.txtMinABTime = text("txtMinABTime");
+        f.txtAvgAB = text("txtAvgAB");
+        return BuildStatisticExport(f);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(TfrmGraph*)> act;
+    };
+    const Step steps[] = {
+        {"statistics of a graph",
+         [this](TfrmGraph* w) {
+             fill(w, {60.0f, 65.3f, 70.1f, 55.2f, 62.0f, 58.4f, 61.1f});
+             w->RefreshGraphStatistics();
+         }},
+        {"a cursor moved",
+         [](TfrmGraph* w) {
+             w->setCursorRange({0, 6, 1, 5});
+         }},
+        {"figures of a downloaded set",
+         [](TfrmGraph* w) {
+             w->showGraphFigures({"3/5/2024 8:00:00 AM", "2", "7", "60.2", "71.0",
+                                  "3/5/2024 8:00:04 AM", "50.5", "3/5/2024 8:00:02 AM"});
+         }},
+        {"a set without samples", [](TfrmGraph* w) { w->ClearCursorFigures(); }},
+        {"a recording started",
+         [](TfrmGraph* w) { w->showRecordingStarted(QStringLiteral("3/5/2024 9:00:00 AM")); }},
+        {"samples came in",
+         [](TfrmGraph* w) {
+             w->showMaximum(QStringLiteral("66.0"), QStringLiteral("3/5/2024 9:00:03 AM"));
+             w->showMinimum(QStringLiteral("44.0"), QStringLiteral("3/5/2024 9:00:01 AM"));
+             w->showPointCount(QStringLiteral("4"));
+             w->showAverage(QStringLiteral("55.5"));
+         }},
+        {"an interval shown", [](TfrmGraph* w) { w->showSamplingRate(QStringLiteral("1")); }},
+        {"the real-time tools", [](TfrmGraph* w) { w->setRealTimeTools(true); }},
+        {"an interval selected", [](TfrmGraph* w) { w->selectSamplingRate(4); }},
+        {"an interval the list lacks", [](TfrmGraph* w) { w->showSamplingRate("7.5"); }},
+        {"an interval the user chose",
+         [](TfrmGraph* w) {
+             auto* rate = child<QComboBox>(w, "txtSamplingRate");
+             rate->setCurrentIndex(2);
+             Q_EMIT rate->activated(2);
+         }},
+    };
+    TfrmGraph* w = graph();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(w);
+        child<QPushButton>(w, "Button2")->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), shown(w));
+    }
+    EXPECT_EQ(w->samplingRateText(), "2.0");
+}
+
 class ShownGraphWindow : public GraphWindow {
 protected:
     void SetUp() override {
@@ -452,7 +531,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void moveMouse(QPoint chartPixel) {
-        QCustomPlot* plot = window->PESGraph1->plot();
+        QCustomPlot* plot = window->chartView().plot();
         const QPointF local = chartPixel - plot->pos();
         QMouseEvent move(QEvent::MouseMove, local, plot->mapToGlobal(local), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
@@ -462,50 +541,50 @@ protected:
 };
 
 TEST_F(ShownGraphWindow, SliderStandsUnderThePlottingRectangle) {
-    const QRect plot = window->PESGraph1->plottingRect();
-    const QPoint sliderLeft = window->Slider1->mapTo(window, QPoint(0, 0));
-    EXPECT_EQ(sliderLeft.x(), window->PESGraph1->mapTo(window, plot.topLeft()).x());
-    EXPECT_EQ(window->Slider1->width(), plot.width());
+    const QRect plot = window->chartView().plottingRect();
+    const QPoint sliderLeft = child<Tslider2>(window, "Slider1")->mapTo(window, QPoint(0, 0));
+    EXPECT_EQ(sliderLeft.x(), window->chartView().mapTo(window, plot.topLeft()).x());
+    EXPECT_EQ(child<Tslider2>(window, "Slider1")->width(), plot.width());
 
     // Resizing the window keeps it there.
     window->subWindow()->resize(900, 600);
     QCoreApplication::processEvents();
-    const QRect smaller = window->PESGraph1->plottingRect();
-    EXPECT_EQ(window->Slider1->width(), smaller.width());
-    EXPECT_EQ(window->Slider1->mapTo(window, QPoint(0, 0)).x(),
-              window->PESGraph1->mapTo(window, smaller.topLeft()).x());
+    const QRect smaller = window->chartView().plottingRect();
+    EXPECT_EQ(child<Tslider2>(window, "Slider1")->width(), smaller.width());
+    EXPECT_EQ(child<Tslider2>(window, "Slider1")->mapTo(window, QPoint(0, 0)).x(),
+              window->chartView().mapTo(window, smaller.topLeft()).x());
 }
 
 TEST_F(ShownGraphWindow, ReadOutFollowsTheMouseInsideThePlottingRectangleOnly) {
-    const QRect r = window->PESGraph1->plottingRect();
+    const QRect r = window->chartView().plottingRect();
     const QPoint inside = r.center();
     moveMouse(inside);
-    const QPointF g = window->PESGraph1->pixelToGraph(inside);
-    EXPECT_EQ(window->Panel12->text(), MouseReadoutText(g.x(), g.y()));
-    EXPECT_TRUE(window->Panel12->text().contains("dB@"));
-    const QString kept = window->Panel12->text();
+    const QPointF g = window->chartView().pixelToGraph(inside);
+    EXPECT_EQ(child<QLabel>(window, "Panel12")->text(), MouseReadoutText(g.x(), g.y()));
+    EXPECT_TRUE(child<QLabel>(window, "Panel12")->text().contains("dB@"));
+    const QString kept = child<QLabel>(window, "Panel12")->text();
     for (QPoint outside : {QPoint(r.left() - 3, r.center().y()), QPoint(r.center().x(), 2),
                            QPoint(r.right() + 2, r.center().y())}) {
         moveMouse(outside);
-        EXPECT_EQ(window->Panel12->text(), kept);
+        EXPECT_EQ(child<QLabel>(window, "Panel12")->text(), kept);
     }
 }
 
 TEST_F(ShownGraphWindow, PanelTogglesHideThePanelsAndTheCursorLines) {
-    EXPECT_EQ(window->Panel12->pos(), window->PESGraph1->geometry().topLeft());
-    window->ToolButton1->click();
+    EXPECT_EQ(child<QLabel>(window, "Panel12")->pos(), window->chartView().geometry().topLeft());
+    child<QToolButton>(window, "ToolButton1")->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window->pnlGraphStatistic->isVisible());
-    EXPECT_EQ(window->Panel12->pos(), window->PESGraph1->geometry().topLeft());
-    window->ToolButton1->click();
-    EXPECT_TRUE(window->pnlGraphStatistic->isVisible());
+    EXPECT_FALSE(child<QWidget>(window, "pnlGraphStatistic")->isVisible());
+    EXPECT_EQ(child<QLabel>(window, "Panel12")->pos(), window->chartView().geometry().topLeft());
+    child<QToolButton>(window, "ToolButton1")->click();
+    EXPECT_TRUE(child<QWidget>(window, "pnlGraphStatistic")->isVisible());
 
     ASSERT_TRUE(window->chart().showVertLineAnnotations);
-    window->ToolButton2->click();
-    EXPECT_FALSE(window->pnlStatistic->isVisible());
+    child<QToolButton>(window, "ToolButton2")->click();
+    EXPECT_FALSE(child<QWidget>(window, "pnlStatistic")->isVisible());
     EXPECT_FALSE(window->chart().showVertLineAnnotations);
-    window->ToolButton2->click();
-    EXPECT_TRUE(window->pnlStatistic->isVisible());
+    child<QToolButton>(window, "ToolButton2")->click();
+    EXPECT_TRUE(child<QWidget>(window, "pnlStatistic")->isVisible());
     EXPECT_TRUE(window->chart().showVertLineAnnotations);
 }
 
@@ -514,8 +593,8 @@ TEST_F(ShownGraphWindow, MarksOfAllWindowsShareOneNumbering) {
     fill(other, std::vector<float>(300, 58.0f));
     QCoreApplication::processEvents();
     auto click = [](TfrmGraph* w) {
-        QCustomPlot* plot = w->PESGraph1->plot();
-        const QPointF at = w->PESGraph1->plottingRect().center() - plot->pos();
+        QCustomPlot* plot = w->chartView().plot();
+        const QPointF at = w->chartView().plottingRect().center() - plot->pos();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, plot->mapToGlobal(at), Qt::LeftButton,
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
@@ -524,7 +603,7 @@ TEST_F(ShownGraphWindow, MarksOfAllWindowsShareOneNumbering) {
         }
     };
     // The cross chosen in one window is the tool of every window.
-    window->ToolButton5->click();
+    child<QToolButton>(window, "ToolButton5")->click();
     EXPECT_EQ(marks.toolMode, ToolMode::Cross);
     click(window);
     click(window);

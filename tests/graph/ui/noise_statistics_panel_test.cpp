@@ -5,6 +5,7 @@
 #include "graph/ui/slider2.h"
 #include "platform/date_time.h"
 #include "support/scripted_user_dialogs.h"
+#include "support/window_part.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,7 +47,7 @@ protected:
         context.paths = paths;
         context.marks = &marks;
         window = TfrmGraph::CreateGraphWindow(area, context, GraphRole::Other, "Leq");
-        panel = window->pnlNoiseStatistic;
+        panel = test::part<NoiseStatisticsPanel>(window, "pnlNoiseStatistic");
         ASSERT_NE(panel, nullptr);
     }
 
@@ -82,10 +83,11 @@ protected:
 const std::vector<float> kSteps = {60, 60, 60, 70, 70, 70, 80, 80, 80};
 
 TEST_F(NoiseStatisticsWindow, ItsButtonFollowsThePanelTogglesAndShowsAndHidesThePanel) {
-    auto* bar = static_cast<QHBoxLayout*>(window->ToolBar1->layout());
+    auto* bar = static_cast<QHBoxLayout*>(test::part<QFrame>(window, "ToolBar1")->layout());
     QToolButton* button = panel->toggleButton();
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(bar->indexOf(button), bar->indexOf(window->ToolButton2) + 1);
+    EXPECT_EQ(bar->indexOf(button),
+              bar->indexOf(test::part<QToolButton>(window, "ToolButton2")) + 1);
     EXPECT_EQ(button->toolTip(), "Toggle Noise Statistics");
     // Hidden until asked for: the window opens as it always did.
     EXPECT_FALSE(button->isChecked());
@@ -114,7 +116,7 @@ TEST_F(NoiseStatisticsWindow, FiguresFollowTheCursorsAndTheThreshold) {
     EXPECT_EQ(text(Panel::TimeAbove, Panel::BetweenAB), "0:00:00.0");
 
     // Cursor B moved before cursor A: the stretch 1 .. 3.
-    window->Slider1->SetValue2(1);
+    test::part<Tslider2>(window, "Slider1")->SetValue2(1);
     EXPECT_EQ(text(Panel::Duration, Panel::BetweenAB), "0:00:03.0");
     EXPECT_EQ(text(Panel::Lmax, Panel::BetweenAB), "70.0");
     EXPECT_EQ(text(Panel::L10, Panel::BetweenAB), "70.0");
@@ -142,7 +144,7 @@ TEST_F(NoiseStatisticsWindow, CopyPutsTheLabelledLinesOnTheClipboard) {
               QStringList{"The noise statistics have been copied to the clipboard."});
 
     // "Export Statistic" keeps its eleven lines.
-    window->Button2->click();
+    test::part<QPushButton>(window, "Button2")->click();
     EXPECT_EQ(QApplication::clipboard()->text().count('\n'), 11);
 }
 

@@ -10,6 +10,7 @@
 #include "realtime/ui/real_time_controller.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
+#include "support/window_part.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -199,9 +200,9 @@ TEST_F(LeqWindowTest, StartRowsGraphAndCalLeq) {
     EXPECT_EQ(graph->chart().subsetColor(1), PEargb(255, 255, 0, 0));
     EXPECT_EQ(graph->chart().xDataII(0, 3), table.rows()[3].time);
     EXPECT_EQ(levelText(graph->chart().yData(1, 9)), table.cellText(9, LeqColumn::Leq));
-    EXPECT_FALSE(graph->bunCalLEQ->isEnabled());
-    EXPECT_EQ(graph->txtDataNo->text(), "10");
-    EXPECT_EQ(graph->txtSamplingRate->currentText(), "1");
+    EXPECT_FALSE(test::part<QPushButton>(graph, "bunCalLEQ")->isEnabled());
+    EXPECT_EQ(test::part<QLineEdit>(graph, "txtDataNo")->text(), "10");
+    EXPECT_EQ(test::part<QComboBox>(graph, "txtSamplingRate")->currentText(), "1");
 
     // "CAL Leq" on a graph of the seconds' levels: its running LEQ is the table's Leq column.
     TfrmGraph* levels = frame->CreateGraphWindow("Seconds");
@@ -213,14 +214,14 @@ TEST_F(LeqWindowTest, StartRowsGraphAndCalLeq) {
         levels->chart().setYData(0, i, *table.rows()[std::size_t(i)].spl);
     }
     levels->RefreshGraphStatistics();
-    levels->bunCalLEQ->click();
-    levels->bunCalLEQ->click(); // twice: two windows
+    test::part<QPushButton>(levels, "bunCalLEQ")->click();
+    test::part<QPushButton>(levels, "bunCalLEQ")->click(); // twice: two windows
     const QList<TfrmGraph*> curves = graphsCaptioned("Seconds");
     ASSERT_EQ(curves.size(), 3);
     TfrmGraph* curve = curves[1] == levels ? curves[2] : curves[1];
     EXPECT_NE(curve, levels);
-    EXPECT_FALSE(curve->bunCalLEQ->isEnabled());
-    EXPECT_TRUE(levels->bunCalLEQ->isEnabled());
+    EXPECT_FALSE(test::part<QPushButton>(curve, "bunCalLEQ")->isEnabled());
+    EXPECT_TRUE(test::part<QPushButton>(levels, "bunCalLEQ")->isEnabled());
     ASSERT_EQ(curve->chart().points(), 10);
     for (int i = 0; i < 10; ++i) {
         EXPECT_EQ(curve->chart().yData(0, i), *table.rows()[std::size_t(i)].spl);
@@ -243,7 +244,7 @@ TEST_F(LeqWindowTest, CalLeqOnAGraphWithoutLevelsSaysSoAndOpensNothing) {
     TfrmGraph* realTime = frame->realTimeController().window();
     ASSERT_NE(realTime, nullptr);
     const int before = frame->MDIClient->subWindowList().size();
-    realTime->bunCalLEQ->click();
+    test::part<QPushButton>(realTime, "bunCalLEQ")->click();
     EXPECT_EQ(dialogs.texts(), QStringList{"No data to calculate Leq !"});
     EXPECT_EQ(frame->MDIClient->subWindowList().size(), before);
 }

@@ -11,6 +11,7 @@
 #include "platform/text_formats.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
+#include "support/window_part.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -81,7 +82,7 @@ TEST_F(DataLoggerWindow, LoadsShowsChangesSavesAndOpensAgain) {
     TfrmGraph* w = logger().window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "DataLogger");
-    EXPECT_TRUE(w->pnlDataSets->isVisible());
+    EXPECT_TRUE(test::part<QWidget>(w, "pnlDataSets")->isVisible());
     // Polling came back after the download, and the download is unsaved.
     EXPECT_TRUE(window->MainTimer->isActive());
     EXPECT_TRUE(window->state().DataLoggerUnsaved);
@@ -91,13 +92,13 @@ TEST_F(DataLoggerWindow, LoadsShowsChangesSavesAndOpensAgain) {
     ASSERT_GE(sets, 2);
     EXPECT_EQ(cell(0, 0), "1");
     EXPECT_EQ(logger().shownSet(), 0);
-    EXPECT_EQ(w->txtDataNo->text(), cell(0, 4));
+    EXPECT_EQ(test::part<QLineEdit>(w, "txtDataNo")->text(), cell(0, 4));
 
     // A click on set 2 shows it.
-    w->Grid2->selectRow(1);
+    test::part<QTableView>(w, "Grid2")->selectRow(1);
     w->Grid2Click();
     EXPECT_EQ(logger().shownSet(), 1);
-    EXPECT_EQ(w->txtDataNo->text(), cell(1, 4));
+    EXPECT_EQ(test::part<QLineEdit>(w, "txtDataNo")->text(), cell(1, 4));
     const int n = cell(1, 4).toInt();
     EXPECT_EQ(w->chart().points(), n);
     const QString set1Start = cell(0, 1) + " " + cell(0, 2);
@@ -200,10 +201,10 @@ protected:
     }
     QStringList cursorFigures(TfrmGraph& w) {
         QStringList figures;
-        for (QLineEdit* field :
-             {w.txtCursorA, w.txtCursorATime, w.txtCursorB, w.txtCursorBTime, w.txtMaxAB,
-              w.txtMaxABTime, w.txtMinAB, w.txtMinABTime, w.txtAvgAB}) {
-            figures << field->text();
+        for (const char* name :
+             {"txtCursorA", "txtCursorATime", "txtCursorB", "txtCursorBTime", "txtMaxAB",
+              "txtMaxABTime", "txtMinAB", "txtMinABTime", "txtAvgAB"}) {
+            figures << test::part<QLineEdit>(&w, name)->text();
         }
         return figures;
     }
@@ -215,30 +216,32 @@ TEST_F(DataLoggerSets, KeysAndTheRightButtonShowTheRowTheyHighlight) {
     TfrmGraph* w = logger().window();
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(logger().shownSet(), 0);
-    w->Grid2->setFocus();
+    test::part<QTableView>(w, "Grid2")->setFocus();
     auto press = [w](Qt::Key key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(w->Grid2, &event);
+        QCoreApplication::sendEvent(test::part<QTableView>(w, "Grid2"), &event);
     };
     press(Qt::Key_Down);
-    EXPECT_EQ(w->Grid2->currentIndex().row(), 1);
+    EXPECT_EQ(test::part<QTableView>(w, "Grid2")->currentIndex().row(), 1);
     EXPECT_EQ(logger().shownSet(), 1);
-    EXPECT_EQ(w->txtDataNo->text(), "0");
+    EXPECT_EQ(test::part<QLineEdit>(w, "txtDataNo")->text(), "0");
     press(Qt::Key_PageDown);
-    EXPECT_EQ(w->Grid2->currentIndex().row(), 2);
+    EXPECT_EQ(test::part<QTableView>(w, "Grid2")->currentIndex().row(), 2);
     EXPECT_EQ(logger().shownSet(), 2);
-    EXPECT_EQ(w->txtDataNo->text(), "2");
+    EXPECT_EQ(test::part<QLineEdit>(w, "txtDataNo")->text(), "2");
     EXPECT_EQ(w->chart().points(), 2);
 
     // A right-click on set 1 (for its context menu) highlights it, and shows it.
-    const QRect row0 = w->Grid2->visualRect(logger().listModel().index(0, 1));
-    QMouseEvent right(QEvent::MouseButtonPress, QPointF(row0.center()),
-                      w->Grid2->viewport()->mapToGlobal(QPointF(row0.center())), Qt::RightButton,
-                      Qt::RightButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(w->Grid2->viewport(), &right);
-    EXPECT_EQ(w->Grid2->currentIndex().row(), 0);
+    const QRect row0 =
+        test::part<QTableView>(w, "Grid2")->visualRect(logger().listModel().index(0, 1));
+    QMouseEvent right(
+        QEvent::MouseButtonPress, QPointF(row0.center()),
+        test::part<QTableView>(w, "Grid2")->viewport()->mapToGlobal(QPointF(row0.center())),
+        Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(test::part<QTableView>(w, "Grid2")->viewport(), &right);
+    EXPECT_EQ(test::part<QTableView>(w, "Grid2")->currentIndex().row(), 0);
     EXPECT_EQ(logger().shownSet(), 0);
-    EXPECT_EQ(w->txtDataNo->text(), "3");
+    EXPECT_EQ(test::part<QLineEdit>(w, "txtDataNo")->text(), "3");
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
     }
@@ -267,11 +270,11 @@ TEST_F(DataLoggerSets, ASetWithoutSamplesLeavesNoCursorFiguresOfTheSetBefore) {
     TfrmGraph* w = logger().window();
     ASSERT_NE(w, nullptr);
     logger().ShowDataSet(0);
-    ASSERT_FALSE(w->txtCursorA->text().isEmpty());
-    ASSERT_FALSE(w->txtAvgAB->text().isEmpty());
+    ASSERT_FALSE(test::part<QLineEdit>(w, "txtCursorA")->text().isEmpty());
+    ASSERT_FALSE(test::part<QLineEdit>(w, "txtAvgAB")->text().isEmpty());
 
     logger().ShowDataSet(1);
-    EXPECT_EQ(w->txtDataNo->text(), "0");
+    EXPECT_EQ(test::part<QLineEdit>(w, "txtDataNo")->text(), "0");
     EXPECT_EQ(cursorFigures(*w), QStringList(9, QString()));
     EXPECT_EQ(w->chart().vertLineAnnotation(0), 0.0);
     // Export Statistic copies what is shown: no cursor figures.
@@ -358,7 +361,7 @@ TEST_F(DataLoggerSets, SavingACollectionWithAChangedStartSaysTheFileKeepsTheMete
         dialog.DatePicker->setDate(QDate(2008, 1, 1));
         return int(QDialog::Accepted);
     });
-    w->Grid2->selectRow(0);
+    test::part<QTableView>(w, "Grid2")->selectRow(0);
     w->ChangeDateTime1Click();
     saveCollection("changed.REC");
     ASSERT_EQ(dialogs.texts().size(), 1);

@@ -179,7 +179,7 @@ TEST_F(PrintTest, GraphWindowCustomisesWithoutTheFourPagesThenPrints) {
     // The graph window's own question after a customisation: keep the look as the template?
     // Whatever is kept there still allows every page it allowed.
     std::vector<bool> allowedWhenKept;
-    QObject::connect(graph.PESGraph1, &ChartView::customizeDone, &graph, [&] {
+    QObject::connect(&graph.chartView(), &ChartView::customizeDone, &graph, [&] {
         const ChartModel& m = graph.chart();
         allowedWhenKept = {m.allowFontPage, m.allowPage1, m.allowPage2, m.allowSubsetsPage};
     });
@@ -249,7 +249,7 @@ TEST_F(PrintTest, ATablePrintedAfterAGraphPrintsAsOnAFreshPrinter) {
     dialogs.execNext([](QDialog&) { return int(QDialog::Rejected); }); // customisation
     dialogs.execNext([](QDialog&) { return int(QDialog::Accepted); }); // print
     QFile::remove(pdf());
-    ASSERT_TRUE(controller.PrintChart(*graph.PESGraph1));
+    ASSERT_TRUE(controller.PrintChart(graph.chartView()));
     ASSERT_EQ(pdfPages(pdf()), 1);
 
     const TableJob after = printTable();

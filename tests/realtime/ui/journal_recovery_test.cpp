@@ -11,6 +11,7 @@
 #include "realtime/ui/setup_real_time_dialog.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
+#include "support/window_part.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -131,7 +132,7 @@ TEST_F(JournalInTheProgram, ClearAndClosingGiveTheJournalUp) {
     window->Stop1Click();
     const QString cleared = window->state().realTime.journalPath();
     ASSERT_TRUE(QFile::exists(cleared));
-    realTimeGraph()->tbntClr->click();
+    test::part<QToolButton>(realTimeGraph(), "tbntClr")->click();
     EXPECT_FALSE(QFile::exists(cleared));
 
     runWith("0.5", "  100");
@@ -207,8 +208,8 @@ TEST_F(JournalInTheProgram, TheCommandLineStartsARecordingWithoutTheDialog) {
     tick(); // the meter answers
     ASSERT_TRUE(window->state().realTime.RealTimeRunning());
     EXPECT_FLOAT_EQ(window->state().realTime.RealTimeRate(), 0.5f);
-    EXPECT_EQ(realTimeGraph()->txtSamplingRate->currentText(), "0.5");
-    EXPECT_FALSE(realTimeGraph()->txtStartTime->text().isEmpty());
+    EXPECT_EQ(test::part<QComboBox>(realTimeGraph(), "txtSamplingRate")->currentText(), "0.5");
+    EXPECT_FALSE(test::part<QLineEdit>(realTimeGraph(), "txtStartTime")->text().isEmpty());
     for (int i = 0; i < 8 && window->state().realTime.RealTimeRunning(); ++i) {
         tick();
     }
@@ -238,9 +239,9 @@ TEST_F(JournalInTheProgram, YesRestoresTheRecordingUntilItIsSavedOrGivenUp) {
         EXPECT_EQ(graph->chart().subsetX(0)[size_t(i)], samples[size_t(i)].time);
         EXPECT_EQ(graph->chart().subsetY(0)[size_t(i)], samples[size_t(i)].level);
     }
-    EXPECT_EQ(graph->txtDataNo->text(), "40");
-    EXPECT_EQ(graph->txtSamplingRate->currentText(), "2.0");
-    EXPECT_FALSE(graph->txtAvgAll->text().isEmpty());
+    EXPECT_EQ(test::part<QLineEdit>(graph, "txtDataNo")->text(), "40");
+    EXPECT_EQ(test::part<QComboBox>(graph, "txtSamplingRate")->currentText(), "2.0");
+    EXPECT_FALSE(test::part<QLineEdit>(graph, "txtAvgAll")->text().isEmpty());
     EXPECT_DOUBLE_EQ(graph->chart().manualMinX, header.startTime);
     // The real-time window is there as always, empty and ready.
     ASSERT_TRUE(realTimeGraph());

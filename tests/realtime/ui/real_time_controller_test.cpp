@@ -7,6 +7,7 @@
 #include "realtime/ui/setup_real_time_dialog.h"
 #include "simulator/simulated_meter.h"
 #include "support/scripted_user_dialogs.h"
+#include "support/window_part.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -56,7 +57,7 @@ TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
     ASSERT_TRUE(graph());
     EXPECT_EQ(graph()->windowTitle(), "Real-Time Graph");
     EXPECT_TRUE(window->RealTimeGraph1->isChecked());
-    EXPECT_TRUE(graph()->tbntClr->isVisibleTo(graph()));
+    EXPECT_TRUE(test::part<QToolButton>(graph(), "tbntClr")->isVisibleTo(graph()));
     ASSERT_TRUE(window->btnRun->isEnabled());
 
     startWith("1.0", "   60");
@@ -64,20 +65,20 @@ TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
     EXPECT_TRUE(window->state().realTime.RealTimeRunning());
     EXPECT_FALSE(window->btnRun->isEnabled());
     EXPECT_TRUE(window->Stop1->isEnabled());
-    EXPECT_FALSE(graph()->tbntClr->isEnabled());
-    EXPECT_EQ(graph()->txtSamplingRate->currentText(), "1.0");
-    EXPECT_FALSE(graph()->txtStartTime->text().isEmpty());
+    EXPECT_FALSE(test::part<QToolButton>(graph(), "tbntClr")->isEnabled());
+    EXPECT_EQ(test::part<QComboBox>(graph(), "txtSamplingRate")->currentText(), "1.0");
+    EXPECT_FALSE(test::part<QLineEdit>(graph(), "txtStartTime")->text().isEmpty());
 
     // One slot a second from polls every half second: sixty slots take about 120 polls.
     for (int i = 0; i < 150 && window->state().realTime.RealTimeRunning(); ++i) {
         tick();
     }
     EXPECT_FALSE(window->state().realTime.RealTimeRunning());
-    EXPECT_EQ(graph()->txtDataNo->text(), "60");
+    EXPECT_EQ(test::part<QLineEdit>(graph(), "txtDataNo")->text(), "60");
     EXPECT_EQ(graph()->chart().points(), 60);
     EXPECT_TRUE(window->btnRun->isEnabled());
     EXPECT_FALSE(window->btnStop->isEnabled());
-    EXPECT_TRUE(graph()->tbntClr->isEnabled());
+    EXPECT_TRUE(test::part<QToolButton>(graph(), "tbntClr")->isEnabled());
 
     double sum = 0.0;
     for (float level : graph()->chart().subsetY(0)) {
@@ -85,15 +86,16 @@ TEST_F(RealTimeRecording, RecordsAtTheIntervalAndStopsWhenTheSlotsAreFull) {
         EXPECT_LE(level, 140.0f);
         sum += level;
     }
-    EXPECT_EQ(graph()->txtAvgAll->text(), QString::number(sum / 60.0, 'f', 1));
+    EXPECT_EQ(test::part<QLineEdit>(graph(), "txtAvgAll")->text(),
+              QString::number(sum / 60.0, 'f', 1));
     const auto x = graph()->chart().subsetX(0);
     EXPECT_NEAR((x[59] - x[0]) * SecondsPerDay, 59.0, 0.6);
     // The cursors sit at a third and two thirds of the recording, with their statistics.
-    EXPECT_EQ(graph()->Slider1->Maximum(), 59);
-    EXPECT_EQ(graph()->Slider1->Value1(), 20);
-    EXPECT_EQ(graph()->Slider1->Value2(), 40);
-    EXPECT_FALSE(graph()->txtCursorA->text().isEmpty());
-    EXPECT_FALSE(graph()->txtAvgAB->text().isEmpty());
+    EXPECT_EQ(test::part<Tslider2>(graph(), "Slider1")->Maximum(), 59);
+    EXPECT_EQ(test::part<Tslider2>(graph(), "Slider1")->Value1(), 20);
+    EXPECT_EQ(test::part<Tslider2>(graph(), "Slider1")->Value2(), 40);
+    EXPECT_FALSE(test::part<QLineEdit>(graph(), "txtCursorA")->text().isEmpty());
+    EXPECT_FALSE(test::part<QLineEdit>(graph(), "txtAvgAB")->text().isEmpty());
     EXPECT_TRUE(dialogs.scriptUsedUp());
 
     // A picture of the finished recording, for a look by eye.
@@ -158,10 +160,10 @@ TEST_F(RealTimeRecording, RunKeepsTheRecordingUnlessItWasSavedOrGivenUp) {
 TEST_F(RealTimeRecording, IntervalStaysWhileRecordingAndClearEmptiesTheChart) {
     startWith("2.0", "  100");
     window->Run1Click();
-    graph()->txtSamplingRate->setCurrentIndex(0);
-    Q_EMIT graph()->txtSamplingRate->activated(0);
+    test::part<QComboBox>(graph(), "txtSamplingRate")->setCurrentIndex(0);
+    Q_EMIT test::part<QComboBox>(graph(), "txtSamplingRate")->activated(0);
     EXPECT_EQ(dialogs.texts().last(), "Can not change Sampling Rate while Real-Time is running.");
-    EXPECT_EQ(graph()->txtSamplingRate->currentText(), "2.0");
+    EXPECT_EQ(test::part<QComboBox>(graph(), "txtSamplingRate")->currentText(), "2.0");
     EXPECT_FLOAT_EQ(window->state().realTime.RealTimeRate(), 2.0f);
 
     for (int i = 0; i < 8; ++i) {
@@ -171,11 +173,11 @@ TEST_F(RealTimeRecording, IntervalStaysWhileRecordingAndClearEmptiesTheChart) {
     ASSERT_GT(graph()->chart().points(), 0);
 
     // Idle: the list sets the interval that the next Run proposes.
-    graph()->txtSamplingRate->setCurrentIndex(4);
-    Q_EMIT graph()->txtSamplingRate->activated(4);
+    test::part<QComboBox>(graph(), "txtSamplingRate")->setCurrentIndex(4);
+    Q_EMIT test::part<QComboBox>(graph(), "txtSamplingRate")->activated(4);
     EXPECT_FLOAT_EQ(window->state().realTime.RealTimeRate(), 10.0f);
 
-    graph()->tbntClr->click();
+    test::part<QToolButton>(graph(), "tbntClr")->click();
     EXPECT_EQ(graph()->chart().points(), 200);
     EXPECT_EQ(window->state().realTime.RealTimeSampleCount(), 0);
     EXPECT_EQ(window->state().marks.AnnotationCounter, 3);

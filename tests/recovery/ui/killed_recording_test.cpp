@@ -6,6 +6,7 @@
 #include "realtime/recording_journal.h"
 #include "session/device_factory.h"
 #include "support/scripted_user_dialogs.h"
+#include "support/window_part.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,7 +123,8 @@ TEST(KilledRecording, TheNextStartRecoversEverySampleThatReachedTheDisk) {
         EXPECT_EQ(chart.subsetX(0)[i], left.samples[i].time) << "slot " << i;
         EXPECT_EQ(chart.subsetY(0)[i], left.samples[i].level) << "slot " << i;
     }
-    EXPECT_EQ(recovered->txtDataNo->text(), QString::number(left.samples.size()));
+    EXPECT_EQ(test::part<QLineEdit>(recovered, "txtDataNo")->text(),
+              QString::number(left.samples.size()));
 
     // A picture of the recovered recording, for a look by eye.
     if (const QByteArray out = qgetenv("KOR57_SCREENSHOT_DIR"); !out.isEmpty()) {
