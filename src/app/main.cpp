@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
 
         kor57::TfrmMain frmMain(*device, clock, dialogs, settings, paths);
         dialogs.setParent(&frmMain);
+        dialogs.setStatusSink([&frmMain](const QString& text) { frmMain.showStatusMessage(text); });
         frmMain.setSplashWindow(splash);
         frmMain.setSetupMenuShown(commandLine.setupMenu);
         if (commandLine.startRecording) {

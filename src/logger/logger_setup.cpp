@@ -158,6 +158,23 @@ qint64 AvailableSamples(qint64 lastAddress) {
     return (qint64{image::LoggerEnd} + 1 - lastAddress) / 2; // C++ division truncates toward 0
 }
 
+QString MeterClockHint(std::span<const DateTime> setStarts, DateTime now) {
+    // 1 January 2000, in days since 30 December 1899.
+    constexpr DateTime kYear2000 = 36526.0;
+    // The computer's clock and the meter's may differ by a little without either being wrong.
+    constexpr DateTime kSlack = 1.0 / 24.0;
+    for (const DateTime start : setStarts) {
+        if (start < kYear2000 || start > now + kSlack) {
+            return QStringLiteral(
+                "A data set starts in the future or before 2000: the meter's clock is wrong. Set "
+                "it with Data Logger > Setup > Adjust Meter Time To Computer Time (start KOR57 "
+                "with its Meter Set-up action or \"kor57 --setup-menu\"), or with \"kor57-cli "
+                "set-clock\".");
+        }
+    }
+    return {};
+}
+
 QString ClockBlockMeterTime(const ReplyBuffer& clockBlock) {
     namespace B = ClockBlockByte;
     const auto clock = [&clockBlock](int at) { return twoHexDigits(clockBlock[at]); };

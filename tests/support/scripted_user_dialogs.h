@@ -89,6 +89,10 @@ public:
         shown_.push_back({Kind::Notice, text, DialogButtons::Ok, {}, {}, {}, {}});
     }
 
+    // Status bar messages are kept apart from what was shown in boxes and dialogs.
+    void showStatus(const QString& text) override { statusMessages_ << text; }
+    const QStringList& statusMessages() const { return statusMessages_; }
+
     void warning(const QString& text, const QString& details) override {
         shown_.push_back({Kind::Warning, text, DialogButtons::Ok, {}, {}, details, {}});
     }
@@ -135,6 +139,7 @@ public:
     }
 
 private:
+    QStringList statusMessages_;
     DialogAnswer takeAnswer(const QString& text) {
         if (answers_.empty()) {
             ADD_FAILURE() << "unscripted question: " << text.toStdString();

@@ -9,10 +9,12 @@
 #include "graph/ui/export_picture_dialog.h"
 #include "leq/ui/leq_controller.h"
 #include "leq/ui/leq_window.h"
+#include "link/link_messages.h"
 #include "live/ui/panel_controller.h"
 #include "logger/ui/data_logger_controller.h"
 #include "logger/ui/logger_setup_controller.h"
 #include "platform/close_query.h"
+#include "platform/ui/mdi_placement.h"
 #include "print/ui/print_controller.h"
 #include "realtime/ui/real_time_controller.h"
 
@@ -278,6 +280,21 @@ void TfrmMain::buildStatusBar() {
         StatusBar1->addWidget(label);
         StatusPanels[i] = label;
     }
+    // What the program has to say beyond the connection: where a file was saved, why no meter
+    // answered. It stays until the next message replaces it.
+    StatusMessage = new QLabel(StatusBar1);
+    StatusMessage->setObjectName(QStringLiteral("StatusBar1Message"));
+    StatusMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusBar1->addWidget(StatusMessage, 1);
+}
+
+void TfrmMain::showStatusMessage(const QString& text) {
+    StatusMessage->setText(text);
+    StatusMessage->setToolTip(text);
+}
+
+QString TfrmMain::statusMessage() const {
+    return StatusMessage->text();
 }
 
 void TfrmMain::buildTimers() {
@@ -297,6 +314,8 @@ void TfrmMain::bindSession() {
             dialogs_.message(QStringLiteral("KOR57 cannot open the meter on USB: %1").arg(text));
         },
         Qt::QueuedConnection);
+    connect(session_, &MeterSession::noMeterAnswered, this,
+            [this] { showStatusMessage(NoMeterHint()); });
     connect(panels_, &PanelController::panelOpenChanged, ControlPanel1, &QAction::setChecked);
     connect(realTime_, &RealTimeController::windowOpenChanged, RealTimeGraph1,
             &QAction::setChecked);
@@ -558,11 +577,11 @@ void TfrmMain::RealTimeGraph1Click() {
 // --- Window --------------------------------------------------------------------------------
 
 void TfrmMain::Tile1Click() {
-    MDIClient->tileSubWindows();
+    TileKeepingFixedSizes(*MDIClient);
 }
 
 void TfrmMain::Cascade1Click() {
-    MDIClient->cascadeSubWindows();
+    CascadeKeepingFixedSizes(*MDIClient);
 }
 
 // --- Help ----------------------------------------------------------------------------------

@@ -82,6 +82,10 @@ public:
     // Status bar panels 0..2 (100, 150 and 50 pixels wide).
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
+    // The message beside the panels: a saved file, a hint. The dialogs' status messages come
+    // here.
+    void showStatusMessage(const QString& text);
+    QString statusMessage() const;
 
     // The control panel, when it is open.
     TfrmPanel* controlPanel() const;
@@ -130,6 +134,7 @@ public:
 
     QStatusBar* StatusBar1;
     QLabel* StatusPanels[3];
+    QLabel* StatusMessage;
 
     QTimer* MainTimer;   // the session's live poll
     QTimer* MaxMinTimer; // the session's MAX/MIN blink

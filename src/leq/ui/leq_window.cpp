@@ -210,6 +210,7 @@ bool TfrmLEQ::SaveTable() {
         context_.dialogs->message(error);
         return false;
     }
+    context_.dialogs->showStatus(SavedFileStatus(target));
     return true;
 }
 

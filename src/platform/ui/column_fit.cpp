@@ -15,6 +15,12 @@ void KeepColumnsFittingText(QTableView& view, std::initializer_list<int> columns
     }
     const QVector<int> fitted(columns);
     QTableView* table = &view;
+    // The connections live as long as this helper object: a table given another model (or the
+    // same one again) drops the connections made for the one before.
+    static const QString kFitterName = QStringLiteral("columnFitter");
+    delete view.findChild<QObject*>(kFitterName, Qt::FindDirectChildrenOnly);
+    auto* fitter = new QObject(&view);
+    fitter->setObjectName(kFitterName);
     const auto widen = [table, fitted] {
         for (const int column : fitted) {
             // The item view's public entry: the table view's own override is protected.
@@ -26,9 +32,9 @@ void KeepColumnsFittingText(QTableView& view, std::initializer_list<int> columns
             }
         }
     };
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, table, widen);
-    QObject::connect(model, &QAbstractItemModel::modelReset, table, widen);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, table, widen);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, fitter, widen);
+    QObject::connect(model, &QAbstractItemModel::modelReset, fitter, widen);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, fitter, widen);
     widen();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 namespace kor57 {
 
@@ -23,6 +24,13 @@ public:
     // A message box that is not modal and closes itself when OK is clicked.
     void notify(const QString& text) override;
     void warning(const QString& text, const QString& details) override;
+    // Status messages go to what the frame gives here.
+    void setStatusSink(std::function<void(const QString&)> sink) { statusSink_ = std::move(sink); }
+    void showStatus(const QString& text) override {
+        if (statusSink_) {
+            statusSink_(text);
+        }
+    }
     DialogAnswer ask(const QString& text, DialogButtons buttons) override;
     DialogAnswer askQuestion(const Question& question) override;
     QString saveFileName(const QString& caption, const QString& directory, const QString& filter,
@@ -34,6 +42,7 @@ public:
 private:
     QPointer<QWidget> parent_;
     DialogFolders folders_{QString(), QString()};
+    std::function<void(const QString&)> statusSink_;
 };
 
 } // namespace kor57

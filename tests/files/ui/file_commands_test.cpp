@@ -187,6 +187,10 @@ TEST_F(FileCommandsTest, OpensATextFileGraphsItAndExportsIt) {
     EXPECT_EQ(fileBytes(exported), "3/5/2024,10:15:40.625,48.7,,,,\r\n"
                                    "3/5/2024,10:15:41.125,52.4,,,,\r\n");
     EXPECT_TRUE(dialogs.texts().isEmpty());
+    // The status bar says where the file went.
+    EXPECT_EQ(
+        dialogs.statusMessages(),
+        QStringList{"Saved " + QDir::toNativeSeparators(QFileInfo(exported).absoluteFilePath())});
 }
 
 TEST_F(FileCommandsTest, ListWindowsOpenInsideTheWorkspace) {
