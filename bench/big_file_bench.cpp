@@ -15,9 +15,9 @@
 // the work, steadier than the wall-clock time on a busy machine. The files are made once per run in
 // a temporary folder and removed at its end. KOR57_BENCH_ROWS sets another number of rows.
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/convert_command.h"
 #include "cli/leq_commands.h"
-#include "files/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "files/list_table.h"
 #include "files/table_graph.h"
@@ -188,13 +188,13 @@ struct Files {
         });
         make([this] {
             useEnglishUk();
-            cli::convertFile(text, graph, stderr);
+            cli::ConvertFile(text, graph, stderr);
         });
         make([this] {
             useEnglishUk();
             std::FILE* out = std::fopen(leqOutput.toLocal8Bit().constData(), "wb");
             SystemClock clock;
-            cli::printLeqCurve(graph, std::nullopt, clock, out, stderr);
+            cli::PrintLeqCurve(graph, std::nullopt, clock, out, stderr);
             std::fclose(out);
         });
     }
@@ -281,7 +281,7 @@ void BuildPointsDirectly(benchmark::State& state) {
 
 void ConvertTextToGraphFile(benchmark::State& state) {
     run(state, useEnglishUk,
-        [] { return cli::convertFile(files().text, files().scratch + ".ghf", stderr); });
+        [] { return cli::ConvertFile(files().text, files().scratch + ".ghf", stderr); });
 }
 
 void ReadTextIntoList(benchmark::State& state) {
@@ -311,21 +311,21 @@ void LeqOfGraphFile(benchmark::State& state) {
     run(state, useEnglishUk, [] {
         std::FILE* out = std::fopen((files().scratch + "-leq.txt").toLocal8Bit().constData(), "wb");
         SystemClock clock;
-        const int status = cli::printLeqCurve(files().graph, std::nullopt, clock, out, stderr);
+        const int status = cli::PrintLeqCurve(files().graph, std::nullopt, clock, out, stderr);
         return std::fclose(out) == 0 ? status : 1;
     });
 }
 
 void ConvertGraphFileToText(benchmark::State& state) {
     run(state, useEnglishUk,
-        [] { return cli::convertFile(files().graph, files().scratch + ".txt", stderr); });
+        [] { return cli::ConvertFile(files().graph, files().scratch + ".txt", stderr); });
 }
 
 // Expected to exit 1: the date of the first row reads in no form.
 void RefuseUnreadableFirstRow(benchmark::State& state) {
     std::FILE* quiet = std::fopen("/dev/null", "w");
     run(state, useEnglishUk,
-        [quiet] { return cli::convertFile(files().otherForm, files().scratch + ".ghf", quiet); });
+        [quiet] { return cli::ConvertFile(files().otherForm, files().scratch + ".ghf", quiet); });
     std::fclose(quiet);
 }
 

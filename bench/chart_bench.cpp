@@ -1,9 +1,9 @@
 // Chart redraw and stored-state figures, each against raw QCustomPlot or raw file writes of
 // the same data in the same run.
 #include "chart/chart_state.h"
+#include "chart/graph_file.h"
 #include "chart/ui/chart_view.h"
 #include "chart/ui/custom_plot.h"
-#include "files/graph_file.h"
 
 #include <QApplication>
 #include <QFile>

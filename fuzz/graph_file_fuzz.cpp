@@ -5,7 +5,7 @@
 // the points a piece at a time must refuse exactly what reading the whole graph refuses, in
 // the same words, and hand out the same points.
 #include "chart/chart_state.h"
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/graph_file_points.h"
 
 #include <QFile>

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static std::FILE* const sink = std::fopen("/dev/null", "w");
     if (sink != nullptr) {
         FuzzMeter again(failures, reply, serial);
-        const int exit = kor57::cli::meterInformation(again, sink, sink);
+        const int exit = kor57::cli::PrintMeterInformation(again, sink, sink);
         if (exit != (status == kor57::StatusCode::Success ? 0 : 1)) {
             __builtin_trap();
         }

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 __builtin_trap();
             }
         }
-        if (state.colorBarWidth < 0 || kor57::cli::monitorLine(state).count(u'\t') != 6) {
+        if (state.colorBarWidth < 0 || kor57::cli::MonitorLine(state).count(u'\t') != 6) {
             __builtin_trap();
         }
     }

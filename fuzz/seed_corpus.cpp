@@ -4,7 +4,7 @@
 // corpus kept in fuzz/corpus/ was made with it:
 //   build/fuzz/fuzz/fuzz_seed_corpus fuzz/corpus
 #include "chart/chart_model.h"
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "graph/chart_setup.h"
 #include "leq/leq_chart.h"

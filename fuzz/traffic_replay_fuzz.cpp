@@ -8,10 +8,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
-    QString error;
-    auto records = kor57::ParseTrafficLog(text, &error);
+    auto records = kor57::ParseTrafficLog(text);
     if (!records) {
-        if (error.isEmpty()) {
+        if (records.error().message.isEmpty()) {
             __builtin_trap();
         }
         return 0;

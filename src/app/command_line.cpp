@@ -38,91 +38,138 @@ bool parseRecordingRequest(const QString& value, CommandLine& cl) {
     return true;
 }
 
+// What an option takes after its name.
+enum class Takes {
+    Nothing,   // a value given with "=" makes it an unknown option
+    Ignored,   // a value given with "=" is ignored
+    Inline,    // only a value given with "=" (none is an empty value)
+    Following, // a value given with "=" or else the next argument
+};
+
+// The options read so far, and which of the two meter choices were given.
+struct Reading {
+    CommandLine& cl;
+    bool deviceGiven = false;
+    bool simulateGiven = false;
+};
+
+// One option: its names, what it takes, and how it applies its value (the error, or empty).
+struct OptionRow {
+    const char* name;
+    const char* shortName; // nullptr when it has none
+    Takes takes;
+    QString (*apply)(Reading& reading, const QString& value, bool valueGiven);
+};
+
+const OptionRow OptionRows[] = {
+    {"--help", "-h", Takes::Ignored,
+     [](Reading& r, const QString&, bool) {
+         r.cl.showHelp = true;
+         return QString();
+     }},
+    {"--version", "-v", Takes::Ignored,
+     [](Reading& r, const QString&, bool) {
+         r.cl.showVersion = true;
+         return QString();
+     }},
+    {"--setup-menu", nullptr, Takes::Nothing,
+     [](Reading& r, const QString&, bool) {
+         r.cl.setupMenu = true;
+         return QString();
+     }},
+    {"--verbose", nullptr, Takes::Nothing,
+     [](Reading& r, const QString&, bool) {
+         r.cl.verbose = true;
+         return QString();
+     }},
+    {"--start-recording", nullptr, Takes::Inline,
+     [](Reading& r, const QString& value, bool valueGiven) {
+         r.cl.startRecording = true;
+         if (valueGiven && !parseRecordingRequest(value, r.cl)) {
+             return QStringLiteral("--start-recording takes N or N,S: N slots (1 to 99999) every "
+                                   "S seconds, for example --start-recording=2000,0.5");
+         }
+         return QString();
+     }},
+    {"--simulate", nullptr, Takes::Inline,
+     [](Reading& r, const QString& value, bool) {
+         r.simulateGiven = true;
+         r.cl.device = DeviceChoice::Simulated;
+         r.cl.simulatorOptions = value;
+         return QString();
+     }},
+    {"--device", nullptr, Takes::Following,
+     [](Reading& r, const QString& value, bool) {
+         DeviceRequest request;
+         if (!parseDeviceValue(value, request)) {
+             return QStringLiteral("unknown device '%1' (the device is 'hid', 'hid:SERIAL' or "
+                                   "'replay:FILE'; use --simulate for the simulated meter)")
+                 .arg(value);
+         }
+         r.deviceGiven = true;
+         r.cl.device = request.choice;
+         r.cl.replayFile = request.replayFile;
+         r.cl.hidSerial = request.hidSerial;
+         return QString();
+     }},
+    {"--record-traffic", nullptr, Takes::Following,
+     [](Reading& r, const QString& value, bool) {
+         if (value.isEmpty()) {
+             return QStringLiteral("--record-traffic needs a file");
+         }
+         r.cl.recordTrafficFile = value;
+         return QString();
+     }},
+    {"--data-dir", nullptr, Takes::Following,
+     [](Reading& r, const QString& value, bool) {
+         if (value.isEmpty()) {
+             return QStringLiteral("--data-dir needs a folder");
+         }
+         r.cl.dataDir = value;
+         return QString();
+     }},
+};
+
+const OptionRow* findOption(const QString& name, bool valueGiven) {
+    for (const OptionRow& row : OptionRows) {
+        if (name == QLatin1String(row.name) ||
+            (row.shortName != nullptr && name == QLatin1String(row.shortName))) {
+            return row.takes == Takes::Nothing && valueGiven ? nullptr : &row;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 CommandLineParse parseCommandLine(const QStringList& arguments) {
     CommandLineParse result;
-    CommandLine& cl = result.commandLine;
-    bool deviceGiven = false;
-    bool simulateGiven = false;
+    Reading reading{result.commandLine};
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString name;
         QString value;
         bool valueGiven = false;
         splitOption(arguments.at(i), name, value, valueGiven);
-
-        // An option whose value may follow as the next argument.
-        auto takeValue = [&](const QString& option) -> bool {
-            if (valueGiven) {
-                return true;
-            }
-            if (i + 1 >= arguments.size()) {
-                result.error = option + QStringLiteral(" needs a value");
-                return false;
-            }
-            value = arguments.at(++i);
-            return true;
-        };
-
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
-            cl.showHelp = true;
-        } else if (name == QLatin1String("--version") || name == QLatin1String("-v")) {
-            cl.showVersion = true;
-        } else if (name == QLatin1String("--setup-menu") && !valueGiven) {
-            cl.setupMenu = true;
-        } else if (name == QLatin1String("--start-recording")) {
-            cl.startRecording = true;
-            if (valueGiven && !parseRecordingRequest(value, cl)) {
-                result.error = QStringLiteral("--start-recording takes N or N,S: N slots (1 to "
-                                              "99999) every S seconds, for example "
-                                              "--start-recording=2000,0.5");
-                return result;
-            }
-        } else if (name == QLatin1String("--simulate")) {
-            simulateGiven = true;
-            cl.device = DeviceChoice::Simulated;
-            cl.simulatorOptions = value;
-        } else if (name == QLatin1String("--device")) {
-            if (!takeValue(name)) {
-                return result;
-            }
-            DeviceRequest request;
-            if (!parseDeviceValue(value, request)) {
-                result.error = QStringLiteral("unknown device '%1' (the device is 'hid', "
-                                              "'hid:SERIAL' or 'replay:FILE'; use --simulate "
-                                              "for the simulated meter)")
-                                   .arg(value);
-                return result;
-            }
-            deviceGiven = true;
-            cl.device = request.choice;
-            cl.replayFile = request.replayFile;
-            cl.hidSerial = request.hidSerial;
-        } else if (name == QLatin1String("--record-traffic")) {
-            if (!takeValue(name)) {
-                return result;
-            }
-            if (value.isEmpty()) {
-                result.error = QStringLiteral("--record-traffic needs a file");
-                return result;
-            }
-            cl.recordTrafficFile = value;
-        } else if (name == QLatin1String("--data-dir")) {
-            if (!takeValue(name)) {
-                return result;
-            }
-            if (value.isEmpty()) {
-                result.error = QStringLiteral("--data-dir needs a folder");
-                return result;
-            }
-            cl.dataDir = value;
-        } else {
+        const OptionRow* option = findOption(name, valueGiven);
+        if (option == nullptr) {
             result.error = QStringLiteral("unknown option '%1'").arg(arguments.at(i));
             return result;
         }
+        // An option whose value may follow as the next argument.
+        if (option->takes == Takes::Following && !valueGiven) {
+            if (i + 1 >= arguments.size()) {
+                result.error = name + QStringLiteral(" needs a value");
+                return result;
+            }
+            value = arguments.at(++i);
+        }
+        result.error = option->apply(reading, value, valueGiven);
+        if (!result.ok()) {
+            return result;
+        }
     }
-    if (deviceGiven && simulateGiven) {
+    if (reading.deviceGiven && reading.simulateGiven) {
         result.error = QStringLiteral("--device and --simulate exclude each other");
     }
     return result;
@@ -150,6 +197,9 @@ QString commandLineHelp() {
         "                         start a real-time recording of N samples (default 2000)\n"
         "                         every S seconds (default: the interval of the last run) as\n"
         "                         soon as the meter answers\n"
+        "  --verbose              write a diagnostic log to standard error: every exchange\n"
+        "                         with the meter, its command, status and time taken\n"
+        "                         (QT_LOGGING_RULES=kor57.link.debug=true logs one part)\n"
         "  -h, --help             show this text and quit\n"
         "  -v, --version          show the version and quit\n");
 }

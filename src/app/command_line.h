@@ -24,6 +24,7 @@ struct CommandLine {
     std::optional<double> startRecordingRate;
     bool showHelp = false;
     bool showVersion = false;
+    bool verbose = false; // --verbose: the diagnostic log on standard error
 
     // The device the options ask for.
     DeviceRequest deviceRequest() const {
@@ -41,7 +42,7 @@ struct CommandLineParse {
 //   --simulate[=OPTIONS]   --device hid   --device hid:SERIAL   --device replay:FILE
 //   (also --device=VALUE)
 //   --record-traffic FILE   --data-dir DIR   --data-dir=DIR
-//   --setup-menu   --start-recording[=N[,S]]   --help (-h)   --version (-v)
+//   --setup-menu   --start-recording[=N[,S]]   --verbose   --help (-h)   --version (-v)
 CommandLineParse parseCommandLine(const QStringList& arguments);
 
 // The --help text, ending with a line break; the simulated meter's own options follow it.

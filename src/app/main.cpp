@@ -2,6 +2,7 @@
 #include "app/ui/about_window.h"
 #include "app/ui/main_window.h"
 #include "kor57_version.h"
+#include "platform/logging.h"
 #include "platform/program_paths.h"
 #include "platform/settings_store.h"
 #include "platform/ui/qt_user_dialogs.h"
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const kor57::CommandLine& commandLine = parsed.commandLine;
+    if (commandLine.verbose) {
+        kor57::EnableVerboseLog();
+    }
     if (commandLine.showHelp) {
         print(stdout, kor57::commandLineHelp() + simulatorOptionsSection());
         return 0;

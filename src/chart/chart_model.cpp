@@ -120,6 +120,15 @@ std::span<const float> ChartModel::subsetY(int subset) const {
     return y_[size_t(subset)];
 }
 
+std::vector<LevelSeries> ChartModel::allSeries() const {
+    std::vector<LevelSeries> all;
+    all.reserve(size_t(subsets()));
+    for (int s = 0; s < subsets(); ++s) {
+        all.push_back(series(s));
+    }
+    return all;
+}
+
 bool ChartModel::isDrawn(int subset, int point) const {
     return validSlot(subset, point) && x_[size_t(subset)][size_t(point)] != 0.0 &&
            y_[size_t(subset)][size_t(point)] != float(nullDataValueY_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/level_series.h"
 #include "platform/clock.h"
 
 #include <QString>
@@ -86,7 +87,7 @@ public:
     static constexpr qint64 MaxSlots = qint64(1) << 27; // subsets x points, about 1.6 GB
     static constexpr int VertLineCount = 2;
     static constexpr int MaxAnnotationIndex = 1 << 20;
-    static constexpr double DefaultNullValue = 9999.0;
+    static constexpr double DefaultNullValue = NullLevel;
 
     ChartModel();
 
@@ -113,6 +114,11 @@ public:
     int copySubsetY(int subset, const float* values, qint64 count);
     std::span<const double> subsetX(int subset) const;
     std::span<const float> subsetY(int subset) const;
+    // The slots of a subset with the chart's null value, for the writers and the statistics.
+    LevelSeries series(int subset) const {
+        return {subsetX(subset), subsetY(subset), float(nullDataValueY_)};
+    }
+    std::vector<LevelSeries> allSeries() const;
 
     void setNullDataValueY(double value) {
         nullDataValueY_ = value;

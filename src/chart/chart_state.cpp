@@ -180,6 +180,105 @@ private:
     QString error_;
 };
 
+// Visits the fields of a chart state to store them: the words and ranges are the reader's.
+class StoreFields {
+public:
+    explicit StoreFields(Writer& w) : w_(w) {}
+
+    void real(double v, const char*) { w_.f64(v); }
+    void number(qint32 v, const char*) { w_.i32(v); }
+    template <typename T> void ranged(T v, const char*, qint32, qint32) { w_.i32(qint32(v)); }
+    void flag(bool v, const char*) { w_.flag(v); }
+    void colour(ArgbColor v, const char*) { w_.u32(v); }
+    void text(const QString& v, const char*) { w_.text(v); }
+
+    template <typename Line, typename Visit> void cursorLines(Line& lines, Visit visitLine) {
+        w_.u32(ChartModel::VertLineCount);
+        for (const VertLineAnnotation& line : lines) {
+            visitLine(*this, line);
+        }
+    }
+    // Marks in rising index order, as the map holds them.
+    template <typename Visit>
+    void marks(const std::map<int, GraphAnnotation>& marks, const char*, const char*,
+               Visit visitMark) {
+        w_.u32(quint32(marks.size()));
+        for (const auto& [index, mark] : marks) {
+            w_.i32(index);
+            visitMark(*this, mark);
+        }
+    }
+    template <typename T, typename Visit>
+    void list(const std::vector<T>& items, const char*, Visit visitItem) {
+        w_.u32(quint32(items.size()));
+        for (const T& item : items) {
+            visitItem(*this, item);
+        }
+    }
+
+private:
+    Writer& w_;
+};
+
+// Visits the fields of a chart state to read them, each checked against its range.
+class LoadFields {
+public:
+    explicit LoadFields(Reader& r) : r_(r) {}
+
+    void real(double& v, const char* what) { v = r_.f64(what); }
+    void number(qint32& v, const char* what) { v = r_.i32(what); }
+    template <typename T> void ranged(T& v, const char* what, qint32 lo, qint32 hi) {
+        v = T(r_.ranged(what, lo, hi));
+    }
+    void flag(bool& v, const char* what) { v = r_.flag(what); }
+    void colour(ArgbColor& v, const char* what) { v = r_.u32(what); }
+    void text(QString& v, const char* what) { v = r_.text(what); }
+
+    template <typename Line, typename Visit> void cursorLines(Line& lines, Visit visitLine) {
+        const quint32 count = r_.u32("the number of cursor lines");
+        if (!r_.failed() && count != quint32(ChartModel::VertLineCount)) {
+            r_.fail(QStringLiteral("the chart state holds %1 cursor lines, not %2")
+                        .arg(count)
+                        .arg(ChartModel::VertLineCount));
+        }
+        for (VertLineAnnotation& line : lines) {
+            visitLine(*this, line);
+        }
+    }
+    // Each mark at least 28 bytes, its index in range and above the one before.
+    template <typename Visit>
+    void marks(std::map<int, GraphAnnotation>& marks, const char* countWhat, const char* indexWhat,
+               Visit visitMark) {
+        const quint32 count = r_.count(countWhat, ChartModel::MaxAnnotationIndex + 1, 28);
+        int previous = -1;
+        for (quint32 i = 0; i < count && !r_.failed(); ++i) {
+            const qint32 index = r_.ranged(indexWhat, 0, ChartModel::MaxAnnotationIndex);
+            if (!r_.failed() && index <= previous) {
+                r_.fail(QStringLiteral("the mark indices are not in rising order"));
+            }
+            previous = index;
+            GraphAnnotation mark;
+            visitMark(*this, mark);
+            if (!r_.failed()) {
+                marks.emplace_hint(marks.end(), index, std::move(mark));
+            }
+        }
+    }
+    // One item per subset at most, each at least 4 bytes.
+    template <typename T, typename Visit>
+    void list(std::vector<T>& items, const char* countWhat, Visit visitItem) {
+        const quint32 count = r_.count(countWhat, ChartModel::MaxSubsets, 4);
+        for (quint32 i = 0; i < count && !r_.failed(); ++i) {
+            T item{};
+            visitItem(*this, item);
+            items.push_back(std::move(item));
+        }
+    }
+
+private:
+    Reader& r_;
+};
+
 } // namespace
 
 QByteArray ChartState::store(const ChartModel& m) {
@@ -200,92 +299,8 @@ QByteArray ChartState::store(const ChartModel& m) {
         w.array(m.subsetY(s));
     }
 
-    // Scales.
-    w.i32(qint32(m.manualScaleControlX));
-    w.f64(m.manualMinX);
-    w.f64(m.manualMaxX);
-    w.i32(qint32(m.manualScaleControlY));
-    w.f64(m.manualMinY);
-    w.f64(m.manualMaxY);
-    w.i32(qint32(m.dateTimeMode));
-    w.flag(m.usingXDataII);
-    w.i32(m.workingAxis);
-
-    // Cursor lines.
-    w.u32(ChartModel::VertLineCount);
-    for (const VertLineAnnotation& line : m.vertLines_) {
-        w.f64(line.x);
-        w.text(line.text);
-        w.u32(line.color);
-    }
-    w.flag(m.showVertLineAnnotations);
-    w.flag(m.allowVertLineAnnotHotSpots);
-    w.i32(m.lineAnnotationTextSize);
-
-    // Marks, in rising index order.
-    w.u32(quint32(m.annotations_.size()));
-    for (const auto& [index, a] : m.annotations_) {
-        w.i32(index);
-        w.i32(a.type);
-        w.f64(a.x);
-        w.f64(a.y);
-        w.text(a.text);
-    }
-    w.flag(m.showGraphAnnotations);
-    w.flag(m.allowGraphAnnotHotSpots);
-    w.i32(m.graphAnnotationTextSize);
-
-    // Subsets' appearance.
-    w.u32(quint32(m.subsetLabels_.size()));
-    for (const QString& label : m.subsetLabels_) {
-        w.text(label);
-    }
-    w.u32(quint32(m.subsetColors_.size()));
-    for (const ArgbColor color : m.subsetColors_) {
-        w.u32(color);
-    }
-    w.u32(quint32(m.subsetLineTypes_.size()));
-    for (const LineType type : m.subsetLineTypes_) {
-        w.i32(qint32(type));
-    }
-
-    // Titles, axes, grid, colours, fonts.
-    w.text(m.mainTitle);
-    w.text(m.subTitle);
-    w.text(m.xAxisLabel);
-    w.text(m.yAxisLabel);
-    w.i32(qint32(m.gridStyle));
-    w.u32(m.yAxisColor);
-    w.u32(m.xAxisColor);
-    w.u32(m.gridColor);
-    w.u32(m.graphBackColor);
-    w.u32(m.deskColor);
-    w.u32(m.textColor);
-    w.text(m.fontFamily);
-    w.i32(m.mainTitleFontSize);
-    w.i32(m.subTitleFontSize);
-    w.i32(m.axisFontSize);
-    w.flag(m.showLegend);
-
-    // Behaviour.
-    w.i32(qint32(m.allowZooming));
-    w.flag(m.scrollingHorzZoom);
-    w.flag(m.scrollingVertZoom);
-    w.i32(qint32(m.arrowCursor));
-    w.flag(m.prepareImages);
-    w.flag(m.subsetByPoint);
-    w.flag(m.allowPopup);
-    w.flag(m.noHelp);
-    w.i32(qint32(m.allowDataLabels));
-    w.flag(m.allowFontPage);
-    w.flag(m.allowPage1);
-    w.flag(m.allowPage2);
-    w.flag(m.allowSubsetsPage);
-
-    // Print layout.
-    w.flag(m.printLandscape);
-    w.i32(m.printMarginMm);
-    w.flag(m.printInColor);
+    StoreFields fields(w);
+    visitTail(fields, m);
     return out;
 }
 
@@ -321,135 +336,120 @@ void ChartState::readHead(R& r, qint64 length, ChartModel& m, quint32& subsets, 
     }
 }
 
+// Every field after the data, in their stored order, with the words a damaged block's message
+// names them by and the range a reader accepts. Storing and reading both visit this list.
+template <typename Fields, typename Model> void ChartState::visitTail(Fields& f, Model& m) {
+    // Scales.
+    f.ranged(m.manualScaleControlX, "the X scale control", 0, 3);
+    f.real(m.manualMinX, "the X minimum");
+    f.real(m.manualMaxX, "the X maximum");
+    f.ranged(m.manualScaleControlY, "the Y scale control", 0, 3);
+    f.real(m.manualMinY, "the Y minimum");
+    f.real(m.manualMaxY, "the Y maximum");
+    f.ranged(m.dateTimeMode, "the date-time mode", 0, 1);
+    f.flag(m.usingXDataII, "the X data flag");
+    f.number(m.workingAxis, "the working axis");
+
+    // Cursor lines.
+    f.cursorLines(m.vertLines_, [](auto& v, auto& line) {
+        v.real(line.x, "a cursor line");
+        v.text(line.text, "a cursor line text");
+        v.colour(line.color, "a cursor line colour");
+    });
+    f.flag(m.showVertLineAnnotations, "the cursor line flag");
+    f.flag(m.allowVertLineAnnotHotSpots, "the cursor line hot spot flag");
+    f.ranged(m.lineAnnotationTextSize, "the cursor text size", 1, MaxTextSizePercent);
+
+    // Marks, in rising index order.
+    f.marks(m.annotations_, "the number of marks", "a mark index", [](auto& v, auto& mark) {
+        v.number(mark.type, "a mark type");
+        v.real(mark.x, "a mark X");
+        v.real(mark.y, "a mark Y");
+        v.text(mark.text, "a mark text");
+    });
+    f.flag(m.showGraphAnnotations, "the mark flag");
+    f.flag(m.allowGraphAnnotHotSpots, "the mark hot spot flag");
+    f.ranged(m.graphAnnotationTextSize, "the mark text size", 1, MaxTextSizePercent);
+
+    // Subsets' appearance.
+    f.list(m.subsetLabels_, "the number of subset labels",
+           [](auto& v, auto& label) { v.text(label, "a subset label"); });
+    f.list(m.subsetColors_, "the number of subset colours",
+           [](auto& v, auto& colour) { v.colour(colour, "a subset colour"); });
+    f.list(m.subsetLineTypes_, "the number of subset line types",
+           [](auto& v, auto& type) { v.ranged(type, "a subset line type", 0, 6); });
+
+    // Titles, axes, grid, colours, fonts.
+    f.text(m.mainTitle, "the main title");
+    f.text(m.subTitle, "the subtitle");
+    f.text(m.xAxisLabel, "the X axis label");
+    f.text(m.yAxisLabel, "the Y axis label");
+    f.ranged(m.gridStyle, "the grid style", 0, 3);
+    f.colour(m.yAxisColor, "the Y axis colour");
+    f.colour(m.xAxisColor, "the X axis colour");
+    f.colour(m.gridColor, "the grid colour");
+    f.colour(m.graphBackColor, "the plot colour");
+    f.colour(m.deskColor, "the desk colour");
+    f.colour(m.textColor, "the text colour");
+    f.text(m.fontFamily, "the font family");
+    f.ranged(m.mainTitleFontSize, "the main title font size", 1, MaxFontSize);
+    f.ranged(m.subTitleFontSize, "the subtitle font size", 1, MaxFontSize);
+    f.ranged(m.axisFontSize, "the axis font size", 1, MaxFontSize);
+    f.flag(m.showLegend, "the legend flag");
+
+    // Behaviour.
+    f.ranged(m.allowZooming, "the zoom mode", 0, 3);
+    f.flag(m.scrollingHorzZoom, "the horizontal scrolling flag");
+    f.flag(m.scrollingVertZoom, "the vertical scrolling flag");
+    f.ranged(m.arrowCursor, "the cursor shape", 1, 3);
+    f.flag(m.prepareImages, "the image flag");
+    f.flag(m.subsetByPoint, "the subset-by-point flag");
+    f.flag(m.allowPopup, "the pop-up flag");
+    f.flag(m.noHelp, "the help flag");
+    f.ranged(m.allowDataLabels, "the data label mode", 0, 1);
+    f.flag(m.allowFontPage, "the font page flag");
+    f.flag(m.allowPage1, "the first page flag");
+    f.flag(m.allowPage2, "the second page flag");
+    f.flag(m.allowSubsetsPage, "the subsets page flag");
+
+    // Print layout.
+    f.flag(m.printLandscape, "the print orientation");
+    f.ranged(m.printMarginMm, "the print margin", 0, 500);
+    f.flag(m.printInColor, "the print colour flag");
+}
+
+// The tail read into a model, and nothing may follow it.
 template <typename R> void ChartState::readTail(R& r, ChartModel& m) {
-    m.manualScaleControlX = ScaleControl(r.ranged("the X scale control", 0, 3));
-    m.manualMinX = r.f64("the X minimum");
-    m.manualMaxX = r.f64("the X maximum");
-    m.manualScaleControlY = ScaleControl(r.ranged("the Y scale control", 0, 3));
-    m.manualMinY = r.f64("the Y minimum");
-    m.manualMaxY = r.f64("the Y maximum");
-    m.dateTimeMode = DateTimeMode(r.ranged("the date-time mode", 0, 1));
-    m.usingXDataII = r.flag("the X data flag");
-    m.workingAxis = r.i32("the working axis");
-
-    const quint32 lines = r.u32("the number of cursor lines");
-    if (!r.failed() && lines != quint32(ChartModel::VertLineCount)) {
-        r.fail(QStringLiteral("the chart state holds %1 cursor lines, not %2")
-                   .arg(lines)
-                   .arg(ChartModel::VertLineCount));
-    }
-    for (VertLineAnnotation& line : m.vertLines_) {
-        line.x = r.f64("a cursor line");
-        line.text = r.text("a cursor line text");
-        line.color = r.u32("a cursor line colour");
-    }
-    m.showVertLineAnnotations = r.flag("the cursor line flag");
-    m.allowVertLineAnnotHotSpots = r.flag("the cursor line hot spot flag");
-    m.lineAnnotationTextSize = r.ranged("the cursor text size", 1, MaxTextSizePercent);
-
-    const quint32 marks = r.count("the number of marks", ChartModel::MaxAnnotationIndex + 1, 28);
-    int previous = -1;
-    for (quint32 i = 0; i < marks && !r.failed(); ++i) {
-        const qint32 index = r.ranged("a mark index", 0, ChartModel::MaxAnnotationIndex);
-        if (!r.failed() && index <= previous) {
-            r.fail(QStringLiteral("the mark indices are not in rising order"));
-        }
-        previous = index;
-        GraphAnnotation a;
-        a.type = r.i32("a mark type");
-        a.x = r.f64("a mark X");
-        a.y = r.f64("a mark Y");
-        a.text = r.text("a mark text");
-        if (!r.failed()) {
-            m.annotations_.emplace_hint(m.annotations_.end(), index, std::move(a));
-        }
-    }
-    m.showGraphAnnotations = r.flag("the mark flag");
-    m.allowGraphAnnotHotSpots = r.flag("the mark hot spot flag");
-    m.graphAnnotationTextSize = r.ranged("the mark text size", 1, MaxTextSizePercent);
-
-    const quint32 labels = r.count("the number of subset labels", ChartModel::MaxSubsets, 4);
-    for (quint32 i = 0; i < labels && !r.failed(); ++i) {
-        m.subsetLabels_.push_back(r.text("a subset label"));
-    }
-    const quint32 colors = r.count("the number of subset colours", ChartModel::MaxSubsets, 4);
-    for (quint32 i = 0; i < colors && !r.failed(); ++i) {
-        m.subsetColors_.push_back(r.u32("a subset colour"));
-    }
-    const quint32 types = r.count("the number of subset line types", ChartModel::MaxSubsets, 4);
-    for (quint32 i = 0; i < types && !r.failed(); ++i) {
-        m.subsetLineTypes_.push_back(LineType(r.ranged("a subset line type", 0, 6)));
-    }
-
-    m.mainTitle = r.text("the main title");
-    m.subTitle = r.text("the subtitle");
-    m.xAxisLabel = r.text("the X axis label");
-    m.yAxisLabel = r.text("the Y axis label");
-    m.gridStyle = GridStyle(r.ranged("the grid style", 0, 3));
-    m.yAxisColor = r.u32("the Y axis colour");
-    m.xAxisColor = r.u32("the X axis colour");
-    m.gridColor = r.u32("the grid colour");
-    m.graphBackColor = r.u32("the plot colour");
-    m.deskColor = r.u32("the desk colour");
-    m.textColor = r.u32("the text colour");
-    m.fontFamily = r.text("the font family");
-    m.mainTitleFontSize = r.ranged("the main title font size", 1, MaxFontSize);
-    m.subTitleFontSize = r.ranged("the subtitle font size", 1, MaxFontSize);
-    m.axisFontSize = r.ranged("the axis font size", 1, MaxFontSize);
-    m.showLegend = r.flag("the legend flag");
-
-    m.allowZooming = ZoomMode(r.ranged("the zoom mode", 0, 3));
-    m.scrollingHorzZoom = r.flag("the horizontal scrolling flag");
-    m.scrollingVertZoom = r.flag("the vertical scrolling flag");
-    m.arrowCursor = CursorShape(r.ranged("the cursor shape", 1, 3));
-    m.prepareImages = r.flag("the image flag");
-    m.subsetByPoint = r.flag("the subset-by-point flag");
-    m.allowPopup = r.flag("the pop-up flag");
-    m.noHelp = r.flag("the help flag");
-    m.allowDataLabels = DataLabels(r.ranged("the data label mode", 0, 1));
-    m.allowFontPage = r.flag("the font page flag");
-    m.allowPage1 = r.flag("the first page flag");
-    m.allowPage2 = r.flag("the second page flag");
-    m.allowSubsetsPage = r.flag("the subsets page flag");
-
-    m.printLandscape = r.flag("the print orientation");
-    m.printMarginMm = r.ranged("the print margin", 0, 500);
-    m.printInColor = r.flag("the print colour flag");
-
+    LoadFields fields(r);
+    visitTail(fields, m);
     if (!r.failed() && r.left() != 0) {
         r.fail(QStringLiteral("%1 unexpected bytes follow the chart state").arg(r.left()));
     }
 }
 
-std::optional<qint64> ChartState::dataEnd(QByteArrayView head, qint64 length, QString* error) {
+Result<qint64> ChartState::dataEnd(QByteArrayView head, qint64 length) {
     Reader r(head.first(std::min<qsizetype>(head.size(), HeadSize)));
     ChartModel m;
     quint32 subsets = 0;
     quint32 points = 0;
     readHead(r, length, m, subsets, points);
     if (r.failed()) {
-        if (error != nullptr) {
-            *error = r.error();
-        }
-        return std::nullopt;
+        return Fail(r.error());
     }
     return HeadSize + qint64(subsets) * qint64(points) * 12;
 }
 
-bool ChartState::checkTail(QByteArrayView tail, bool complete, QString* error) {
+Result<void> ChartState::checkTail(QByteArrayView tail, bool complete) {
     Reader r(tail, !complete);
     ChartModel m;
     readTail(r, m);
     if (r.failed() && !r.truncated()) {
-        if (error != nullptr) {
-            *error = r.error();
-        }
-        return false;
+        return Fail(r.error());
     }
-    return true;
+    return {};
 }
 
-bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) {
+Result<void> ChartState::load(QByteArrayView block, ChartModel& target) {
     Reader r(block);
     ChartModel m;
     quint32 subsets = 0;
@@ -469,13 +469,10 @@ bool ChartState::load(QByteArrayView block, ChartModel& target, QString* error) 
 
     readTail(r, m);
     if (r.failed()) {
-        if (error != nullptr) {
-            *error = r.error();
-        }
-        return false;
+        return Fail(r.error());
     }
     target = std::move(m);
-    return true;
+    return {};
 }
 
 } // namespace kor57

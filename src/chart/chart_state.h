@@ -1,11 +1,11 @@
 #pragma once
 
 #include "chart/chart_model.h"
+#include "platform/result.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <optional>
 
 namespace kor57 {
 
@@ -21,9 +21,9 @@ public:
     static QByteArray store(const ChartModel& model);
 
     // Restores a model from a block. Damaged input (wrong tag or version, truncated, counts
-    // that do not fit the block, values out of range, bytes left over) gives false with a
-    // reason in *error and leaves target exactly as it was.
-    static bool load(QByteArrayView block, ChartModel& target, QString* error = nullptr);
+    // that do not fit the block, values out of range, bytes left over) gives a failure whose
+    // message is the reason, and leaves target exactly as it was.
+    static Result<void> load(QByteArrayView block, ChartModel& target);
 
     // Checking a block piece by piece before it is read whole, so that a file claiming
     // gigabytes is refused from a few of its bytes. The head is the tag, the version, the two
@@ -31,17 +31,17 @@ public:
     static constexpr qsizetype HeadSize = 24;
     // Checks the head (the first HeadSize bytes) of a block of `length` bytes, its counts
     // against the length included, and gives where the data end: the offset of the fields that
-    // follow them. Nothing, with the reason in *error, when the block cannot be a chart state.
-    static std::optional<qint64> dataEnd(QByteArrayView head, qint64 length,
-                                         QString* error = nullptr);
+    // follow them. A failure with the reason when the block cannot be a chart state.
+    static Result<qint64> dataEnd(QByteArrayView head, qint64 length);
     // Checks the fields after the data from their first bytes: `tail` holds the bytes from
     // dataEnd() on, all of them when `complete`, otherwise only the first (a field cut off at
-    // the end of `tail` is no fault then). False with the reason in *error.
-    static bool checkTail(QByteArrayView tail, bool complete, QString* error = nullptr);
+    // the end of `tail` is no fault then). A failure with the reason.
+    static Result<void> checkTail(QByteArrayView tail, bool complete);
 
 private:
     template <typename R>
     static void readHead(R& r, qint64 length, ChartModel& m, quint32& subsets, quint32& points);
+    template <typename Fields, typename Model> static void visitTail(Fields& f, Model& m);
     template <typename R> static void readTail(R& r, ChartModel& m);
 };
 

@@ -12,6 +12,7 @@
 
 #include "cli/ui/convert_command.h"
 #include "kor57_version.h"
+#include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -30,6 +31,21 @@ bool asksForHelp(int argc, char** argv) {
     return false;
 }
 
+// --verbose, wherever it stands, switches the diagnostic log on (it goes to standard error) and
+// is taken out of the arguments before the command reads its own. Returns the arguments left.
+int takeVerbose(int argc, char** argv) {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--verbose") == 0) {
+            kor57::EnableVerboseLog();
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argv[kept] = nullptr;
+    return kept;
+}
+
 int runCommand(int argc, char** argv) {
     // Drawing a chart needs the window library's application; every other command runs on
     // the core alone.
@@ -43,7 +59,7 @@ int runCommand(int argc, char** argv) {
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 
-    if (const std::optional<int> answered = kor57::cli::answerHelp(arguments, stdout, stderr)) {
+    if (const std::optional<int> answered = kor57::cli::AnswerHelp(arguments, stdout, stderr)) {
         return *answered;
     }
     if (arguments.first() == "--version" || arguments.first() == "-v") {
@@ -52,56 +68,57 @@ int runCommand(int argc, char** argv) {
     }
     const QString command = arguments.takeFirst();
     if (command == "monitor") {
-        return kor57::cli::runMonitor(arguments, stdout, stderr);
+        return kor57::cli::RunMonitor(arguments, stdout, stderr);
     }
     if (command == "download") {
-        return kor57::cli::runDownload(arguments, stdout, stderr);
+        return kor57::cli::RunDownload(arguments, stdout, stderr);
     }
     if (command == "sets") {
-        return kor57::cli::runSets(arguments, stdout, stderr);
+        return kor57::cli::RunSets(arguments, stdout, stderr);
     }
     if (command == "export") {
-        return kor57::cli::runExport(arguments, stdout, stderr);
+        return kor57::cli::RunExport(arguments, stdout, stderr);
     }
     if (command == "stats") {
-        return kor57::cli::runStats(arguments, stdout, stderr);
+        return kor57::cli::RunStats(arguments, stdout, stderr);
     }
     if (command == "info") {
-        return kor57::cli::runInfo(arguments, stdout, stderr);
+        return kor57::cli::RunInfo(arguments, stdout, stderr);
     }
     if (command == "set-clock") {
-        return kor57::cli::runSetClock(arguments, stdout, stderr);
+        return kor57::cli::RunSetClock(arguments, stdout, stderr);
     }
     if (command == "set-interval") {
-        return kor57::cli::runSetInterval(arguments, stdout, stderr);
+        return kor57::cli::RunSetInterval(arguments, stdout, stderr);
     }
     if (command == "erase") {
-        return kor57::cli::runErase(arguments, stdout, stderr);
+        return kor57::cli::RunErase(arguments, stdout, stderr);
     }
     if (command == "leq") {
-        return kor57::cli::runLeq(arguments, stdout, stderr);
+        return kor57::cli::RunLeq(arguments, stdout, stderr);
     }
     if (command == "leq-measure") {
-        return kor57::cli::runLeqMeasure(arguments, stdout, stderr);
+        return kor57::cli::RunLeqMeasure(arguments, stdout, stderr);
     }
     if (command == "convert") {
-        return kor57::cli::runConvert(arguments, stdout, stderr);
+        return kor57::cli::RunConvert(arguments, stdout, stderr);
     }
     if (command == "devices") {
-        return kor57::cli::runDevices(arguments, stdout, stderr);
+        return kor57::cli::RunDevices(arguments, stdout, stderr);
     }
     if (command == "station") {
-        return kor57::station::runStationCommand(arguments, stdout, stderr);
+        return kor57::station::RunStationCommand(arguments, stdout, stderr);
     }
     if (command == "report") {
-        return kor57::station::runReportCommand(arguments, stdout, stderr);
+        return kor57::station::RunReportCommand(arguments, stdout, stderr);
     }
-    return kor57::cli::unknownCommand(command, stderr);
+    return kor57::cli::UnknownCommand(command, stderr);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     // A command whose output could not be written has failed, as with the standard tools.
-    return kor57::cli::FinishOutput(runCommand(argc, argv), stdout, stderr);
+    const int kept = takeVerbose(argc, argv);
+    return kor57::cli::FinishOutput(runCommand(kept, argv), stdout, stderr);
 }

@@ -202,6 +202,10 @@ QString UsageText() {
     }
     text += QStringLiteral("  --version\n"
                            "      Shows the version.\n"
+                           "  --verbose\n"
+                           "      With any command: writes a diagnostic log to standard error,\n"
+                           "      every exchange with the meter with its command, status and\n"
+                           "      time taken.\n"
                            "  help [COMMAND]\n"
                            "      Shows this text, or the help of one command.\n"
                            "\n"
@@ -229,7 +233,7 @@ std::optional<QString> CommandHelp(const QString& name) {
     return text;
 }
 
-std::optional<int> answerHelp(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+std::optional<int> AnswerHelp(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (arguments.isEmpty()) {
         print(err, UsageText());
         return 2;
@@ -242,7 +246,7 @@ std::optional<int> answerHelp(const QStringList& arguments, std::FILE* out, std:
         }
         const std::optional<QString> help = CommandHelp(arguments[1]);
         if (!help) {
-            return unknownCommand(arguments[1], err);
+            return UnknownCommand(arguments[1], err);
         }
         print(out, *help);
         return 0;
@@ -255,7 +259,7 @@ std::optional<int> answerHelp(const QStringList& arguments, std::FILE* out, std:
     return std::nullopt;
 }
 
-int unknownCommand(const QString& command, std::FILE* err) {
+int UnknownCommand(const QString& command, std::FILE* err) {
     print(err, QStringLiteral("kor57-cli: unknown command \"%1\"; \"kor57-cli --help\" lists the "
                               "commands\n")
                    .arg(command));

@@ -22,10 +22,10 @@ std::optional<QString> CommandHelp(const QString& command);
 //   help COMMAND, COMMAND --help    that command's help on out, exit 0
 //   help NAME for no command        one line on err, exit 2
 // Nothing when the arguments ask for no help: the command is to run.
-std::optional<int> answerHelp(const QStringList& arguments, std::FILE* out, std::FILE* err);
+std::optional<int> AnswerHelp(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 // A command that does not exist: one line on err that names it and points to --help. Returns
 // the exit status, 2.
-int unknownCommand(const QString& command, std::FILE* err);
+int UnknownCommand(const QString& command, std::FILE* err);
 
 } // namespace kor57::cli

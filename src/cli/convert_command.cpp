@@ -1,8 +1,8 @@
 #include "cli/convert_command.h"
 
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/logger_commands.h"
-#include "files/graph_file.h"
 #include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
@@ -24,7 +24,7 @@ int fail(std::FILE* err, int status, const QString& text) {
 
 } // namespace
 
-int convertFile(const QString& input, const QString& output, std::FILE* err,
+int ConvertFile(const QString& input, const QString& output, std::FILE* err,
                 ConvertOptions options) {
     const GraphFileKind from = GraphFileKindFor(input);
     const GraphFileKind to = GraphFileKindFor(output);
@@ -94,16 +94,8 @@ int convertFile(const QString& input, const QString& output, std::FILE* err,
         }
         return ExitOk;
     }
-    GraphTextPoints points;
-    if (chart.subsets() >= 1) {
-        points.x = chart.subsetX(0);
-        points.level0 = chart.subsetY(0);
-    }
-    if (chart.subsets() == 2) {
-        points.level1 = chart.subsetY(1);
-    }
     const GraphTextResult written = WriteGraphText(
-        output, points, {1, chart.points()},
+        output, GraphTextPointsOf(chart.allSeries()), {1, chart.points()},
         to == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
     if (written.outcome == GraphTextOutcome::Failed) {
         return fail(err, ExitFailed, written.error);
@@ -121,7 +113,7 @@ std::optional<DateOrder> ParseDateOrder(const QString& text) {
     return std::nullopt;
 }
 
-int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
+int RunConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
     QStringList files;
     ConvertOptions options;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -147,7 +139,7 @@ int runConvert(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err)
     if (files.size() != 2) {
         return fail(err, ExitUsage, QStringLiteral("give the file to read and the file to write"));
     }
-    return convertFile(files[0], files[1], err, options);
+    return ConvertFile(files[0], files[1], err, options);
 }
 
 } // namespace kor57::cli

@@ -24,7 +24,7 @@ struct ConvertOptions {
     bool skipBadRows = false;           // --skip-bad-rows: convert the rows that can be read
     std::optional<DateOrder> dateOrder; // --date-order DMY|MDY
 };
-int runConvert(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunConvert(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 // Every kind of file convert writes, by extension, for the messages that list them.
 inline constexpr char ConvertOutputKinds[] =
@@ -32,7 +32,7 @@ inline constexpr char ConvertOutputKinds[] =
 // A text file's dates are read in the locale's short date form, or in the form its first
 // date is written in (said on err); options.dateOrder (--date-order DMY|MDY) says the order of
 // day and month where the first date reads both ways, which without it exits 2.
-int convertFile(const QString& input, const QString& output, std::FILE* err,
+int ConvertFile(const QString& input, const QString& output, std::FILE* err,
                 ConvertOptions options = {});
 // "DMY" or "MDY", in any case.
 std::optional<DateOrder> ParseDateOrder(const QString& text);

@@ -1,7 +1,7 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
-#include "cli/device_arguments.h"
+#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
@@ -149,7 +149,7 @@ std::optional<MeasureArguments> parseMeasureArguments(const QStringList& argumen
                 parsed.simulatorOptions = a.mid(QStringLiteral("--simulate=").size());
             } else {
                 qsizetype at = i;
-                const bool taken = takeHidDevice(arguments, at, parsed.hidSerial);
+                const bool taken = TakeHidDevice(arguments, at, parsed.hidSerial);
                 i = static_cast<int>(at);
                 if (!taken) {
                     error = "--device takes the value hid or hid:SERIAL";
@@ -265,7 +265,7 @@ bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) 
 
 } // namespace
 
-int printLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std::FILE* out,
+int PrintLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std::FILE* out,
                   std::FILE* err) {
     LeqCurveOutput output(out);
     if (!set && GraphFileKindFor(path) == GraphFileKind::GraphFile) {
@@ -287,7 +287,7 @@ int printLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std
     return ExitOk;
 }
 
-int runLeq(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunLeq(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QStringList files;
     std::optional<int> set;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -325,10 +325,10 @@ int runLeq(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     SystemClock clock;
-    return printLeqCurve(files.first(), set, clock, out, err);
+    return PrintLeqCurve(files.first(), set, clock, out, err);
 }
 
-int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString& logPath,
+int MeasureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString& logPath,
                std::FILE* out, std::FILE* err) {
     if (!logPathUsable(logPath, err)) {
         return ExitFailed;
@@ -372,7 +372,7 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
                                                         "it may have been unplugged or switched "
                                                         "off.")
                                        : NoMeterAnsweredExplanation()));
-                explainOpenProblem(device, "leq-measure", err);
+                ExplainOpenProblem(device, "leq-measure", err);
                 return ExitFailed;
             }
             printLine(out, QStringLiteral("LEQ\t") + measurement.leqText());
@@ -389,7 +389,7 @@ int measureLeq(MeterDevice& device, Clock& clock, qint32 seconds, const QString&
     }
 }
 
-int runLeqMeasure(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunLeqMeasure(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseMeasureArguments(arguments, error);
     if (!parsed) {
@@ -409,7 +409,7 @@ int runLeqMeasure(const QStringList& arguments, std::FILE* out, std::FILE* err) 
         complain(err, "leq-measure", error);
         return ExitUsage;
     }
-    return measureLeq(*device, clock, parsed->seconds, parsed->logPath, out, err);
+    return MeasureLeq(*device, clock, parsed->seconds, parsed->logPath, out, err);
 }
 
 } // namespace kor57::cli

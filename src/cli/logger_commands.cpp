@@ -1,7 +1,7 @@
 #include "cli/logger_commands.h"
 
 #include "chart/chart_model.h"
-#include "cli/device_arguments.h"
+#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "cli/output_path.h"
 #include "files/graph_text_writer.h"
@@ -56,7 +56,7 @@ std::optional<CommandArguments> parseArguments(const QStringList& arguments, boo
         const QString& a = arguments[i];
         QString deviceError;
         if (takesDevice &&
-            takeDeviceArgument(arguments, i, parsed.device, deviceChosen, deviceError)) {
+            TakeDeviceArgument(arguments, i, parsed.device, deviceChosen, deviceError)) {
             if (!deviceError.isEmpty()) {
                 error = deviceError;
                 return std::nullopt;
@@ -186,7 +186,7 @@ void drawProgress(std::FILE* err, int received, int total) {
 
 } // namespace
 
-int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool progress,
+int DownloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool progress,
                    std::FILE* out, std::FILE* err) {
     if (!downloadTargetUsable(path, err)) {
         return ExitFailed;
@@ -219,7 +219,7 @@ int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool 
     const std::optional<QString> message = LoadResultMessage(result);
     if (message) {
         complain(err, "download", downloadFailure(*message, result));
-        explainOpenProblem(device, "download", err);
+        ExplainOpenProblem(device, "download", err);
         if (result != ParseResult::NoDataSets) {
             AbandonLoad(device, link);
         }
@@ -235,7 +235,7 @@ int downloadToFile(MeterDevice& device, Clock& clock, const QString& path, bool 
     return result == ParseResult::NoDataSets ? ExitNoData : ExitFailed;
 }
 
-int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseArguments(arguments, false, true, error);
     if (parsed && parsed->files.size() != 1) {
@@ -255,11 +255,11 @@ int runDownload(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     return WithTrafficLogStatus(
-        downloadToFile(*device, clock, parsed->files.first(), IsTerminal(err), out, err), *device,
+        DownloadToFile(*device, clock, parsed->files.first(), IsTerminal(err), out, err), *device,
         "download", err);
 }
 
-int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err) {
+int ListSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err) {
     DataSetStore store;
     const std::optional<ReadSets> read = readSets(path, clock, store, "sets", err);
     if (!read) {
@@ -277,7 +277,7 @@ int listSets(const QString& path, Clock& clock, std::FILE* out, std::FILE* err) 
     return ExitOk;
 }
 
-int runSets(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunSets(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseArguments(arguments, false, false, error);
     if (parsed && parsed->files.size() != 1) {
@@ -288,10 +288,10 @@ int runSets(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     SystemClock clock;
-    return listSets(parsed->files.first(), clock, out, err);
+    return ListSets(parsed->files.first(), clock, out, err);
 }
 
-int exportSet(const QString& path, int set, const QString& target, Clock& clock, std::FILE* err) {
+int ExportSet(const QString& path, int set, const QString& target, Clock& clock, std::FILE* err) {
     const GraphFileKind kind = GraphFileKindFor(target);
     if (kind != GraphFileKind::TabText && kind != GraphFileKind::CommaText) {
         complain(err, "export", "the file to write must end in .txt or .csv");
@@ -310,11 +310,10 @@ int exportSet(const QString& path, int set, const QString& target, Clock& clock,
                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(target)));
         return ExitFailed;
     }
-    ChartModel chart;
-    ShowDataSetInChart(store, *k, chart);
-    const GraphTextPoints points{chart.subsetX(0), chart.subsetY(0), {}};
+    // The set goes to the writer straight from the store; no chart is set up for it.
+    const LevelSeries samples[] = {store.series(*k)};
     const GraphTextResult written = WriteGraphText(
-        target, points, {1, chart.points()},
+        target, GraphTextPointsOf(samples), {1, samples[0].size()},
         kind == GraphFileKind::TabText ? GraphTextSeparator::Tab : GraphTextSeparator::Comma);
     if (written.outcome == GraphTextOutcome::Failed) {
         complain(err, "export", written.error);
@@ -323,7 +322,7 @@ int exportSet(const QString& path, int set, const QString& target, Clock& clock,
     return ExitOk;
 }
 
-int runExport(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
+int RunExport(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) {
     QString error;
     const auto parsed = parseArguments(arguments, true, false, error);
     if (parsed && (parsed->files.size() != 2 || !parsed->set)) {
@@ -334,10 +333,10 @@ int runExport(const QStringList& arguments, std::FILE* /*out*/, std::FILE* err) 
         return ExitUsage;
     }
     SystemClock clock;
-    return exportSet(parsed->files[0], *parsed->set, parsed->files[1], clock, err);
+    return ExportSet(parsed->files[0], *parsed->set, parsed->files[1], clock, err);
 }
 
-int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err,
+int SetStatistics(const QString& path, int set, Clock& clock, std::FILE* out, std::FILE* err,
                   bool noise) {
     DataSetStore store;
     const std::optional<int> k = findSet(path, set, clock, store, "stats", err);
@@ -366,7 +365,7 @@ int setStatistics(const QString& path, int set, Clock& clock, std::FILE* out, st
     return ExitOk;
 }
 
-int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseArguments(arguments, true, false, error, true);
     if (parsed && (parsed->files.size() != 1 || !parsed->set)) {
@@ -377,7 +376,7 @@ int runStats(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return ExitUsage;
     }
     SystemClock clock;
-    return setStatistics(parsed->files.first(), *parsed->set, clock, out, err, parsed->noise);
+    return SetStatistics(parsed->files.first(), *parsed->set, clock, out, err, parsed->noise);
 }
 
 } // namespace kor57::cli

@@ -12,15 +12,14 @@ void complain(std::FILE* err, const char* command, const QString& text) {
 
 } // namespace
 
-int runDevices(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunDevices(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     if (!arguments.isEmpty()) {
         complain(err, "devices", QStringLiteral("devices takes no argument"));
         return 2;
     }
-    QString error;
-    const auto meters = listAttachedMeters(true, &error);
+    const auto meters = listAttachedMeters(true);
     if (!meters) {
-        complain(err, "devices", error);
+        complain(err, "devices", meters.error().message);
         return 1;
     }
     if (meters->empty()) {
@@ -44,7 +43,7 @@ int runDevices(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
-void explainOpenProblem(const MeterDevice& device, const char* command, std::FILE* err) {
+void ExplainOpenProblem(const MeterDevice& device, const char* command, std::FILE* err) {
     const QString problem = device.openProblem();
     if (!problem.isEmpty()) {
         complain(err, command, problem);

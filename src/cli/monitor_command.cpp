@@ -1,6 +1,6 @@
 #include "cli/monitor_command.h"
 
-#include "cli/device_arguments.h"
+#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "live/connection_supervisor.h"
 #include "session/device_factory.h"
@@ -44,7 +44,7 @@ QString maxMinText(const PanelState& state) {
 
 } // namespace
 
-std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, QString* error) {
+std::optional<MonitorOptions> ParseMonitorOptions(const QStringList& arguments, QString* error) {
     MonitorOptions options;
     bool deviceChosen = false;
     QString deviceError;
@@ -56,7 +56,7 @@ std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, 
     };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString a = arguments[i];
-        if (takeDeviceArgument(arguments, i, options.device, deviceChosen, deviceError)) {
+        if (TakeDeviceArgument(arguments, i, options.device, deviceChosen, deviceError)) {
             if (!deviceError.isEmpty()) {
                 return fail(deviceError);
             }
@@ -77,7 +77,7 @@ std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, 
     return options;
 }
 
-QString monitorLine(const PanelState& state) {
+QString MonitorLine(const PanelState& state) {
     const QString level = QLocale::c().toString(state.levelTenths / 10.0, 'f', 1);
     return QStringList{clockText(state),
                        level,
@@ -89,7 +89,7 @@ QString monitorLine(const PanelState& state) {
         .join('\t');
 }
 
-int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, std::FILE* out,
+int MonitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, std::FILE* out,
                   std::FILE* err) {
     SupervisionState supervision;
     LinkState link;
@@ -113,7 +113,7 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
             break;
         case TickEvent::ReplyReady:
             panel = DecodeLiveReply(std::span<const quint8, 32>(link.MainReplyBuffer.bytes), panel);
-            std::fprintf(out, "%s\n", qPrintable(monitorLine(panel)));
+            std::fprintf(out, "%s\n", qPrintable(MonitorLine(panel)));
             std::fflush(out);
             lastReading = clock.tickMs();
             if (count && ++printed >= *count) {
@@ -133,7 +133,7 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
                     err, "kor57-cli: no meter answered for 10 s. Is the meter plugged in and "
                          "switched on, and may this user open it (see the README's udev rule)?\n");
             }
-            explainOpenProblem(device, "monitor", err);
+            ExplainOpenProblem(device, "monitor", err);
             return 1;
         }
         nextTick += MainTimerIntervalMs;
@@ -146,9 +146,9 @@ int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, s
     }
 }
 
-int runMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
-    const auto options = parseMonitorOptions(arguments, &error);
+    const auto options = ParseMonitorOptions(arguments, &error);
     if (!options) {
         std::fprintf(err, "kor57-cli monitor: %s\n", qPrintable(error));
         return 2;
@@ -159,7 +159,7 @@ int runMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         std::fprintf(err, "kor57-cli monitor: %s\n", qPrintable(error));
         return 2;
     }
-    return WithTrafficLogStatus(monitorDevice(*device, clock, options->count, out, err), *device,
+    return WithTrafficLogStatus(MonitorDevice(*device, clock, options->count, out, err), *device,
                                 "monitor", err);
 }
 

@@ -24,18 +24,18 @@ struct MonitorOptions {
 };
 
 // Parses the monitor command's arguments; on failure returns nothing and sets error.
-std::optional<MonitorOptions> parseMonitorOptions(const QStringList& arguments, QString* error);
+std::optional<MonitorOptions> ParseMonitorOptions(const QStringList& arguments, QString* error);
 
 // One tab-separated line for a decoded live reading, without the line end:
 // meter time, level, weighting, response, range, MAX/MIN display, recording.
-QString monitorLine(const PanelState& state);
+QString MonitorLine(const PanelState& state);
 
 // Watches the meter, one main timer tick every 500 ms, until count readings were printed or
 // no reading came for 10 s. Returns the exit status.
-int monitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, std::FILE* out,
+int MonitorDevice(MeterDevice& device, Clock& clock, std::optional<int> count, std::FILE* out,
                   std::FILE* err);
 
 // The whole command: parse, open the device, watch it.
-int runMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunMonitor(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 } // namespace kor57::cli

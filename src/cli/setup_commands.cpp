@@ -1,6 +1,6 @@
 #include "cli/setup_commands.h"
 
-#include "cli/device_arguments.h"
+#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "link/command_exchange.h"
 #include "link/command_packet.h"
@@ -43,7 +43,7 @@ int report(const MeterDevice& device, int status, const QString& message, const 
         return 0;
     }
     complain(err, command, WithStatusExplanation(MessageWithStatus(message, status), status));
-    explainOpenProblem(device, command, err);
+    ExplainOpenProblem(device, command, err);
     return 1;
 }
 
@@ -80,7 +80,7 @@ std::optional<SetupArguments> parseSetupArguments(const QStringList& arguments, 
             if (!chooseDevice()) {
                 return std::nullopt;
             }
-            if (!takeHidDevice(arguments, i, parsed.hidSerial)) {
+            if (!TakeHidDevice(arguments, i, parsed.hidSerial)) {
                 error = QStringLiteral("--device takes the value hid or hid:SERIAL");
                 return std::nullopt;
             }
@@ -137,7 +137,7 @@ bool askOnTerminal(std::FILE* err) {
 
 } // namespace
 
-int meterInformation(MeterDevice& device, std::FILE* out, std::FILE* err) {
+int PrintMeterInformation(MeterDevice& device, std::FILE* out, std::FILE* err) {
     ReplyBuffer reply;
     QByteArray serialNumber;
     const int status = MeterInformationExchange(device, reply, serialNumber);
@@ -162,7 +162,7 @@ int meterInformation(MeterDevice& device, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
-int setMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* err) {
+int SetMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* err) {
     LinkState link;
     const int status =
         SetClockExchange(device, link.SetupCommandPacket, link.SetupReplyBuffer, clock.now());
@@ -170,7 +170,7 @@ int setMeterClock(MeterDevice& device, Clock& clock, std::FILE* out, std::FILE* 
     return report(device, status, ClockSetMessage(status), "set-clock", out, err);
 }
 
-int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, std::FILE* out,
+int SetMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, std::FILE* out,
                      std::FILE* err) {
     const std::optional<int> seconds = intervalArgument(minutesColonSeconds, err);
     if (!seconds) {
@@ -182,7 +182,7 @@ int setMeterInterval(MeterDevice& device, const QString& minutesColonSeconds, st
     return report(device, status, IntervalSetMessage(status), "set-interval", out, err);
 }
 
-int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, std::FILE* out,
+int EraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, std::FILE* out,
                      std::FILE* err) {
     LinkState link;
     // Erasing a set that is being recorded would lose it: without a live reading that says the
@@ -209,7 +209,7 @@ int eraseMeterMemory(MeterDevice& device, const std::function<bool()>& confirm, 
     return report(device, status, EraseMessage(status, EraseEntry::Menu), "erase", out, err);
 }
 
-int runInfo(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunInfo(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseSetupArguments(arguments, false, error);
     if (parsed && !parsed->words.isEmpty()) {
@@ -221,10 +221,10 @@ int runInfo(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     }
     SystemClock clock;
     const auto device = openDevice(*parsed, clock, "info", err);
-    return device ? meterInformation(*device, out, err) : 2;
+    return device ? PrintMeterInformation(*device, out, err) : 2;
 }
 
-int runSetClock(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunSetClock(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseSetupArguments(arguments, false, error);
     if (parsed && !parsed->words.isEmpty()) {
@@ -236,10 +236,10 @@ int runSetClock(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     }
     SystemClock clock;
     const auto device = openDevice(*parsed, clock, "set-clock", err);
-    return device ? setMeterClock(*device, clock, out, err) : 2;
+    return device ? SetMeterClock(*device, clock, out, err) : 2;
 }
 
-int runSetInterval(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunSetInterval(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseSetupArguments(arguments, false, error);
     if (parsed && parsed->words.size() != 1) {
@@ -255,10 +255,10 @@ int runSetInterval(const QStringList& arguments, std::FILE* out, std::FILE* err)
     }
     SystemClock clock;
     const auto device = openDevice(*parsed, clock, "set-interval", err);
-    return device ? setMeterInterval(*device, parsed->words.first(), out, err) : 2;
+    return device ? SetMeterInterval(*device, parsed->words.first(), out, err) : 2;
 }
 
-int runErase(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunErase(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto parsed = parseSetupArguments(arguments, true, error);
     if (parsed && !parsed->words.isEmpty()) {
@@ -277,7 +277,7 @@ int runErase(const QStringList& arguments, std::FILE* out, std::FILE* err) {
         return 2;
     }
     const bool yes = parsed->yes;
-    return eraseMeterMemory(
+    return EraseMeterMemory(
         *device, [yes, err] { return yes || askOnTerminal(err); }, out, err);
 }
 

@@ -1,8 +1,8 @@
 #include "files/graph_file_points.h"
 
 #include "chart/chart_state.h"
+#include "chart/graph_file.h"
 #include "files/chunked_save_file.h"
-#include "files/graph_file.h"
 #include "platform/regular_file.h"
 
 #include <QDir>

@@ -226,6 +226,19 @@ qsizetype GraphTextPoints::count() const {
     return n;
 }
 
+GraphTextPoints GraphTextPointsOf(std::span<const LevelSeries> series) {
+    GraphTextPoints points;
+    if (series.empty()) {
+        return points;
+    }
+    points.x = series[0].times;
+    points.level0 = series[0].levels;
+    if (series.size() == 2) {
+        points.level1 = series[1].levels;
+    }
+    return points;
+}
+
 std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromText,
                                                 const QString& toText, qint64 points) {
     if (all) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/level_series.h"
 #include "platform/clock.h"
 
 #include <QLocale>
@@ -32,6 +33,11 @@ struct GraphTextPoints {
     // The number of points that can be read: the shortest of the spans in use.
     qsizetype count() const;
 };
+
+// The points of a graph's series, whoever holds them: the times and levels of the first series
+// and, for a graph of exactly two, the levels of the second; a graph of more series is written
+// with its first alone. No series: no points.
+GraphTextPoints GraphTextPointsOf(std::span<const LevelSeries> series);
 
 // A range of points counted from 1, both ends included. from > to writes nothing.
 struct GraphTextRange {

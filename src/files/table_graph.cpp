@@ -1,6 +1,6 @@
 #include "files/table_graph.h"
 
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/graph_text_format.h"
 #include "platform/date_time.h"
 #include "platform/text_formats.h"

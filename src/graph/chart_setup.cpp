@@ -1,6 +1,6 @@
 #include "graph/chart_setup.h"
 
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 
 #include <QFileInfo>
 

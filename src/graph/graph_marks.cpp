@@ -1,6 +1,6 @@
 #include "graph/graph_marks.h"
 
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "platform/text_formats.h"
 #include "platform/user_dialogs.h"
 

@@ -210,7 +210,7 @@ NoiseStatistics NoiseStatisticsCalculator::compute(std::span<const DateTime> x,
     return stats;
 }
 
-QString durationText(double seconds) {
+QString DurationText(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0.0) {
         return {};
     }
@@ -230,7 +230,7 @@ NoiseStatisticsTexts DescribeNoiseStatistics(const NoiseStatistics& stats) {
     const auto level = [](double value) {
         return std::isfinite(value) ? levelText(value) : QString();
     };
-    texts.duration = durationText(stats.durationSeconds);
+    texts.duration = DurationText(stats.durationSeconds);
     if (!stats.hasLevels) {
         return texts;
     }
@@ -245,7 +245,7 @@ NoiseStatisticsTexts DescribeNoiseStatistics(const NoiseStatistics& stats) {
     if (stats.hasSel) {
         texts.sel = level(stats.sel);
     }
-    texts.timeAbove = durationText(stats.secondsAbove);
+    texts.timeAbove = DurationText(stats.secondsAbove);
     return texts;
 }
 

@@ -97,7 +97,7 @@ struct NoiseStatisticsTexts {
 NoiseStatisticsTexts DescribeNoiseStatistics(const NoiseStatistics& stats);
 
 // A duration as H:MM:SS.s (3725.25 s gives 1:02:05.3).
-QString durationText(double seconds);
+QString DurationText(double seconds);
 
 // The labelled lines of the noise statistics of the whole graph and of the stretch between the
 // measuring cursors, each ended by a single line feed:

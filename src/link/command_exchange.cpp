@@ -2,7 +2,9 @@
 
 #include "link/memory_image_layout.h"
 #include "platform/date_time.h"
+#include "platform/logging.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstring>
 
@@ -61,6 +63,51 @@ int commandOnOpenDevice(MeterDevice& device, const CommandPacket& packet, ReplyB
 // Generic codes for the exchanges that report only success or failure.
 constexpr ExchangeCodes PassFail{1, 1, 1, 1, 1};
 
+QString statusText(int status) {
+    return QString::number(status);
+}
+
+QString statusText(bool ok) {
+    return ok ? QStringLiteral("ok") : QStringLiteral("failed");
+}
+
+QByteArray hexBytes(std::span<const quint8> bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()))
+        .toHex(' ');
+}
+
+// One exchange in the diagnostic log, written when it ends: the command sent, the status, the
+// reply buffer where the exchange reads one, and the time it took.
+class ExchangeTrace {
+public:
+    explicit ExchangeTrace(const char* name) : name_(name) {
+        if (lcLink().isDebugEnabled()) {
+            timer_.start();
+        }
+    }
+
+    // Passes the status through, so that it can stand in a return statement.
+    template <typename Status>
+    Status done(Status status, const CommandPacket& sent,
+                const ReplyBuffer* reply = nullptr) const {
+        if (lcLink().isDebugEnabled() && timer_.isValid()) {
+            QString line = QStringLiteral("%1: command %2, status %3")
+                               .arg(QLatin1String(name_), QLatin1String(hexBytes(sent.view())),
+                                    statusText(status));
+            if (reply != nullptr) {
+                line +=
+                    QStringLiteral(", reply buffer %1").arg(QLatin1String(hexBytes(reply->view())));
+            }
+            qCDebug(lcLink).noquote() << line << QStringLiteral("(%1 ms)").arg(timer_.elapsed());
+        }
+        return status;
+    }
+
+private:
+    const char* name_;
+    QElapsedTimer timer_;
+};
+
 } // namespace
 
 int RunExchange(MeterDevice& device, const CommandPacket& packet, ReplyBuffer& reply,
@@ -87,6 +134,7 @@ bool IsLiveReplyFramed(const ReplyBuffer& reply) {
 }
 
 bool ProbeMeter(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply) {
+    const ExchangeTrace trace("probe");
     packet.setCommand(MeterCommand::Probe);
     const ExchangeSteps steps{.timeoutMs = ExchangeTimeoutMs,
                               .writeJudged = false,
@@ -94,13 +142,14 @@ bool ProbeMeter(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply) 
                               .read = true,
                               .check = ReplyCheck::None,
                               .closeAtEnd = true};
-    return RunExchange(device, packet, reply, steps, PassFail) == 0;
+    return trace.done(RunExchange(device, packet, reply, steps, PassFail) == 0, packet, &reply);
 }
 
 bool PollMeter(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply,
                quint8& pollSequence) {
+    const ExchangeTrace trace("live poll");
     if (beginExchange(device, ExchangeTimeoutMs, PassFail) != 0) {
-        return false;
+        return trace.done(false, packet);
     }
     ++pollSequence; // unsigned 8-bit: 255 wraps to 0
     packet.setCommand(MeterCommand::LiveReading);
@@ -110,16 +159,19 @@ bool PollMeter(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply,
     device.flushInput();
     reply.bytes.fill(0x00);
     const bool replied = device.read(reply.view()) == 0;
+    const CommandPacket sent = packet;
     if (reply[LiveReply::Sequence] != pollSequence) {
         // The reply answers another request: tell the meter to drop what it was doing.
         packet.setCommand(MeterCommand::Abandon);
         device.writeCommand(packet.view());
+        qCDebug(lcLink) << "live poll: the reply answers another request; abandon sent";
     }
     device.close();
-    return replied;
+    return trace.done(replied, sent, &reply);
 }
 
 bool SendKey(MeterDevice& device, CommandPacket& packet, quint8 keyCode) {
+    const ExchangeTrace trace("key");
     packet.setCommand(keyCode);
     ReplyBuffer unused;
     const ExchangeSteps steps{.timeoutMs = KeyTimeoutMs,
@@ -128,10 +180,11 @@ bool SendKey(MeterDevice& device, CommandPacket& packet, quint8 keyCode) {
                               .read = false,
                               .check = ReplyCheck::None,
                               .closeAtEnd = true};
-    return RunExchange(device, packet, unused, steps, PassFail) == 0;
+    return trace.done(RunExchange(device, packet, unused, steps, PassFail) == 0, packet);
 }
 
 int DownloadFirstBlock(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply) {
+    const ExchangeTrace trace("download start");
     packet.setCommand(MeterCommand::DownloadStart);
     const ExchangeSteps steps{.timeoutMs = ExchangeTimeoutMs,
                               .writeJudged = true,
@@ -139,32 +192,37 @@ int DownloadFirstBlock(MeterDevice& device, CommandPacket& packet, ReplyBuffer& 
                               .read = true,
                               .check = ReplyCheck::DownloadHeader,
                               .closeAtEnd = false};
-    return RunExchange(device, packet, reply, steps, StatusCode::Download);
+    return trace.done(RunExchange(device, packet, reply, steps, StatusCode::Download), packet,
+                      &reply);
 }
 
 int DownloadNextBlock(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply) {
+    const ExchangeTrace trace("download next block");
     packet.setCommand(MeterCommand::DownloadNext);
     if (device.writeCommand(packet.view()) != 0) {
         device.close();
-        return StatusCode::DownloadNextWriteFailed;
+        return trace.done(StatusCode::DownloadNextWriteFailed, packet);
     }
     // No flush: the meter streams the memory and a flush could drop part of the next block.
     if (device.read(reply.view()) != 0) {
         device.close();
-        return StatusCode::DownloadNextReadFailed;
+        return trace.done(StatusCode::DownloadNextReadFailed, packet);
     }
-    return 0;
+    return trace.done(0, packet, &reply);
 }
 
 int DownloadEnd(MeterDevice& device, CommandPacket& packet) {
+    const ExchangeTrace trace("download end");
     packet.setCommand(MeterCommand::DownloadEnd);
-    return device.writeCommand(packet.view()) != 0 ? StatusCode::DownloadEndWriteFailed : 0;
+    return trace.done(
+        device.writeCommand(packet.view()) != 0 ? StatusCode::DownloadEndWriteFailed : 0, packet);
 }
 
 void AbandonExchange(MeterDevice& device, CommandPacket& packet) {
+    const ExchangeTrace trace("abandon");
     device.flushInput();
     packet.setCommand(MeterCommand::Abandon);
-    device.writeCommand(packet.view());
+    trace.done(device.writeCommand(packet.view()), packet);
 }
 
 int EraseMemoryExchange(MeterDevice& device, ReplyBuffer& reply) {
@@ -174,7 +232,9 @@ int EraseMemoryExchange(MeterDevice& device, ReplyBuffer& reply) {
                               .read = true,
                               .check = ReplyCheck::EchoCommand,
                               .closeAtEnd = false};
-    return RunExchange(device, EraseWord, reply, steps, StatusCode::Erase);
+    const ExchangeTrace trace("erase");
+    return trace.done(RunExchange(device, EraseWord, reply, steps, StatusCode::Erase), EraseWord,
+                      &reply);
 }
 
 void FillClockBlock(ReplyBuffer& clockBlock, DateTime localNow) {
@@ -192,30 +252,32 @@ void FillClockBlock(ReplyBuffer& clockBlock, DateTime localNow) {
 
 int SetClockExchange(MeterDevice& device, CommandPacket& packet, ReplyBuffer& clockBlock,
                      DateTime localNow) {
+    const ExchangeTrace trace("set clock");
     const ExchangeCodes& codes = StatusCode::ClockSet;
     if (const int status = beginExchange(device, ExchangeTimeoutMs, codes); status != 0) {
-        return status;
+        return trace.done(status, packet);
     }
     packet.setCommand(MeterCommand::ClockSet);
     packet.bytes[CommandByte::Address] = ClockSetParameter;
     packet.bytes[CommandByte::Address + 1] = 0x00;
     if (device.writeCommand(packet.view()) != 0) {
-        return codes.write;
+        return trace.done(codes.write, packet);
     }
     device.flushInput();
     FillClockBlock(clockBlock, localNow);
     if (device.writeData(clockBlock.view()) != 0) {
-        return StatusCode::ClockBlockWriteFailed;
+        return trace.done(StatusCode::ClockBlockWriteFailed, packet);
     }
-    return 0;
+    return trace.done(0, packet);
 }
 
 int SetRecordingIntervalExchange(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply,
                                  int seconds) {
+    const ExchangeTrace trace("set recording interval");
     const ExchangeCodes& codes = StatusCode::RecordingInterval;
-    const auto finish = [&device](int status) {
+    const auto finish = [&device, &trace, &packet, &reply](int status) {
         device.close();
-        return status;
+        return trace.done(status, packet, &reply);
     };
     if (seconds < 0 || seconds > MaxRecordingIntervalSeconds) {
         return finish(StatusCode::IntervalInvalidInput);
@@ -243,6 +305,7 @@ int SetRecordingIntervalExchange(MeterDevice& device, CommandPacket& packet, Rep
 }
 
 int MeterInformationExchange(MeterDevice& device, ReplyBuffer& reply, QByteArray& serialNumber) {
+    const ExchangeTrace trace("information");
     serialNumber.clear();
     const ExchangeSteps steps{.timeoutMs = ExchangeTimeoutMs,
                               .writeJudged = true,
@@ -252,17 +315,19 @@ int MeterInformationExchange(MeterDevice& device, ReplyBuffer& reply, QByteArray
                               .closeAtEnd = false};
     const int status = RunExchange(device, InfoWord, reply, steps, StatusCode::Information);
     if (status != 0) {
-        return status;
+        return trace.done(status, InfoWord, &reply);
     }
     std::array<char, SerialNumberBufferLength> buffer{};
     device.getSerialNumber(0, buffer);
     buffer.back() = '\0'; // a device that fills all 64 bytes still gives terminated text
     serialNumber = QByteArray(buffer.data(), static_cast<qsizetype>(std::strlen(buffer.data())));
-    return 0;
+    qCDebug(lcLink) << "information: serial number" << serialNumber;
+    return trace.done(0, InfoWord, &reply);
 }
 
 int WriteMemoryByteExchange(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply,
                             quint32 address, quint8 value) {
+    const ExchangeTrace trace("write memory byte");
     packet.setCommand(MeterCommand::MemoryWrite);
     packet.setAddress(address);
     packet.setDataByte(value);
@@ -276,11 +341,12 @@ int WriteMemoryByteExchange(MeterDevice& device, CommandPacket& packet, ReplyBuf
     if (status == StatusCode::MemoryByte.open || status == StatusCode::MemoryByte.timeouts) {
         device.close();
     }
-    return status;
+    return trace.done(status, packet, &reply);
 }
 
 int ReadMemoryByteExchange(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply,
                            quint32 address, quint8& value) {
+    const ExchangeTrace trace("read memory byte");
     packet.setCommand(MeterCommand::MemoryRead);
     packet.setAddress(address);
     const ExchangeSteps steps{.timeoutMs = ExchangeTimeoutMs,
@@ -296,20 +362,22 @@ int ReadMemoryByteExchange(MeterDevice& device, CommandPacket& packet, ReplyBuff
     if (status == 0) {
         value = reply[MemoryReadValue];
     }
-    return status;
+    return trace.done(status, packet, &reply);
 }
 
 void OpenForLeq(MeterDevice& device) {
     device.close();
-    device.open(MeterVendorId, MeterProductId);
-    device.setTimeouts(LeqTimeoutMs, LeqTimeoutMs);
+    const int opened = device.open(MeterVendorId, MeterProductId);
+    const int timeouts = device.setTimeouts(LeqTimeoutMs, LeqTimeoutMs);
+    qCDebug(lcLink) << "LEQ measurement: open" << opened << "time-outs" << timeouts;
 }
 
 int LeqReadingExchange(MeterDevice& device, CommandPacket& packet, ReplyBuffer& reply) {
+    const ExchangeTrace trace("LEQ reading");
     packet.setCommand(MeterCommand::LiveReading);
     device.writeCommand(packet.view());
     device.flushInput();
-    return device.read(reply.view());
+    return trace.done(device.read(reply.view()), packet, &reply);
 }
 
 } // namespace kor57

@@ -1,6 +1,7 @@
 #include "link/hid_meter_device.h"
 
 #include "link/hid_report_framing.h"
+#include "platform/logging.h"
 
 #include <hidapi/hidapi.h>
 
@@ -75,13 +76,10 @@ QString meterPermissionText(const AttachedMeter& meter) {
         .arg(attachedMeterName(meter), QLatin1String(MeterUdevRule));
 }
 
-std::optional<std::vector<AttachedMeter>> listAttachedMeters(bool probeAccess, QString* error) {
+Result<std::vector<AttachedMeter>> listAttachedMeters(bool probeAccess) {
     if (hid_init() != 0) {
-        if (error != nullptr) {
-            *error = QStringLiteral("the USB HID library could not start: %1")
-                         .arg(fromWide(hid_error(nullptr)));
-        }
-        return std::nullopt;
+        return Fail(QStringLiteral("the USB HID library could not start: %1")
+                        .arg(fromWide(hid_error(nullptr))));
     }
     std::vector<AttachedMeter> meters = enumerateMeters(MeterVendorId, MeterProductId);
     if (probeAccess) {
@@ -195,6 +193,9 @@ int HidMeterDevice::open(quint16 vendorId, quint16 productId) {
     const std::vector<AttachedMeter> meters = enumerateMeters(vendorId, productId);
     const AttachedMeter* meter = chooseMeter(meters);
     if (meter == nullptr) {
+        qCDebug(lcLink).noquote() << "USB: no meter opened:"
+                                  << (problem_.isEmpty() ? QStringLiteral("none attached")
+                                                         : problem_);
         return 1;
     }
     // hidapi keeps the reason of a failed open in errno (from the system's open) and in
@@ -207,8 +208,10 @@ int HidMeterDevice::open(quint16 vendorId, quint16 productId) {
                        ? meterPermissionText(*meter)
                        : QStringLiteral("the meter %1 could not be opened: %2")
                              .arg(attachedMeterName(*meter), fromWide(hid_error(nullptr)));
+        qCDebug(lcLink).noquote() << "USB:" << problem_;
         return 1;
     }
+    qCDebug(lcLink).noquote() << "USB: opened" << attachedMeterName(*meter);
     lastOpened_ = *meter;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "link/meter_device.h"
 #include "platform/clock.h"
+#include "platform/result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,9 +27,8 @@ struct AttachedMeter {
 // The meters attached now: every HID device with the meter's vendor and product id, in the
 // order the system lists them, interfaces of one meter (the same serial number) counted once.
 // With probeAccess each meter is opened and closed once, to learn whether this user may open
-// it. Nothing, with the reason in *error, when the USB library cannot start.
-std::optional<std::vector<AttachedMeter>> listAttachedMeters(bool probeAccess,
-                                                             QString* error = nullptr);
+// it. A failure with the reason when the USB library cannot start.
+Result<std::vector<AttachedMeter>> listAttachedMeters(bool probeAccess);
 
 // The words for a meter in messages: its serial number and its device path.
 QString attachedMeterName(const AttachedMeter& meter);

@@ -14,27 +14,6 @@ namespace {
 
 constexpr char Heading[] = "# KOR57 meter traffic 1";
 
-struct EntryName {
-    TrafficEntry entry;
-    const char* name;
-};
-
-constexpr EntryName EntryNames[] = {
-    {TrafficEntry::Close, "close"},     {TrafficEntry::Flush, "flush"},
-    {TrafficEntry::Serial, "serial"},   {TrafficEntry::Open, "open"},
-    {TrafficEntry::Read, "read"},       {TrafficEntry::Timeouts, "timeouts"},
-    {TrafficEntry::Command, "command"}, {TrafficEntry::Data, "data"},
-};
-
-const char* nameOf(TrafficEntry entry) {
-    for (const EntryName& e : EntryNames) {
-        if (e.entry == entry) {
-            return e.name;
-        }
-    }
-    return "?";
-}
-
 QByteArray hexOrDash(const QByteArray& bytes) {
     return bytes.isEmpty() ? QByteArray("-") : bytes.toHex();
 }
@@ -82,125 +61,133 @@ std::optional<int> readId(const QByteArray& field) {
     return (quint8((*bytes)[0]) << 8) | quint8((*bytes)[1]);
 }
 
-// One line into a record; the reason in `why` when it is not one.
-std::optional<TrafficRecord> parseLine(const QByteArray& line, QString& why) {
-    const QList<QByteArray> fields = line.split(' ');
+using Fields = QList<QByteArray>;
+
+// The inputs of each entry, fields 2 onwards of its line, into the record: false when one is
+// not what the entry takes.
+bool readNoInputs(const Fields&, TrafficRecord&) {
+    return true;
+}
+
+bool readSerialInputs(const Fields& fields, TrafficRecord& record) {
+    const auto index = readInteger(fields[2], -1'000'000, 1'000'000);
+    const auto size = readInteger(fields[3], 0, MaxTrafficBufferBytes);
+    record.arg1 = int(index.value_or(0));
+    record.arg2 = int(size.value_or(0));
+    return index && size;
+}
+
+bool readOpenInputs(const Fields& fields, TrafficRecord& record) {
+    const auto vendor = readId(fields[2]);
+    const auto product = readId(fields[3]);
+    record.arg1 = vendor.value_or(0);
+    record.arg2 = product.value_or(0);
+    return vendor && product;
+}
+
+bool readReadInputs(const Fields& fields, TrafficRecord& record) {
+    const auto size = readInteger(fields[2], 0, MaxTrafficBufferBytes);
+    record.arg1 = int(size.value_or(0));
+    return size.has_value();
+}
+
+bool readTimeoutInputs(const Fields& fields, TrafficRecord& record) {
+    const auto readMs = readInteger(fields[2], -1'000'000'000, 1'000'000'000);
+    const auto writeMs = readInteger(fields[3], -1'000'000'000, 1'000'000'000);
+    record.arg1 = int(readMs.value_or(0));
+    record.arg2 = int(writeMs.value_or(0));
+    return readMs && writeMs;
+}
+
+template <int Length> bool readBytesInput(const Fields& fields, TrafficRecord& record) {
+    const auto bytes = readHex(fields[2], Length);
+    if (!bytes || bytes->size() != Length) {
+        return false;
+    }
+    record.input = *bytes;
+    return true;
+}
+
+// What follows an entry's status.
+enum class Output {
+    None,
+    Buffer, // a read: the whole buffer, as many bytes as its size
+    Text,   // a serial number: the text before the NUL, shorter than the buffer's size
+};
+
+// One entry of the log: its name, the fields before its status and how they are read (with the
+// words for them when they are wrong), and what follows the status.
+struct EntryRow {
+    TrafficEntry entry;
+    const char* name;
+    int inputs;
+    bool (*readInputs)(const Fields& fields, TrafficRecord& record);
+    const char* inputWords;
+    Output output;
+};
+
+constexpr EntryRow EntryRows[] = {
+    {TrafficEntry::Close, "close", 0, readNoInputs, "", Output::None},
+    {TrafficEntry::Flush, "flush", 0, readNoInputs, "", Output::None},
+    {TrafficEntry::Serial, "serial", 2, readSerialInputs, "index or size", Output::Text},
+    {TrafficEntry::Open, "open", 2, readOpenInputs, "vendor or product id", Output::None},
+    {TrafficEntry::Read, "read", 1, readReadInputs, "size", Output::Buffer},
+    {TrafficEntry::Timeouts, "timeouts", 2, readTimeoutInputs, "time-out", Output::None},
+    {TrafficEntry::Command, "command", 1, readBytesInput<CommandLength>, "bytes", Output::None},
+    {TrafficEntry::Data, "data", 1, readBytesInput<BlockLength>, "bytes", Output::None},
+};
+
+const char* nameOf(TrafficEntry entry) {
+    for (const EntryRow& row : EntryRows) {
+        if (row.entry == entry) {
+            return row.name;
+        }
+    }
+    return "?";
+}
+
+// One line into a record, or the reason it is not one.
+Result<TrafficRecord> parseLine(const QByteArray& line) {
+    const Fields fields = line.split(' ');
     if (fields.size() < 3) {
-        why = QStringLiteral("too few fields");
-        return std::nullopt;
+        return Fail(QStringLiteral("too few fields"));
     }
     TrafficRecord record;
     const std::optional<qint64> ms = readInteger(fields[0], 0, qint64(1) << 53);
     if (!ms) {
-        why = QStringLiteral("the time is not a number of milliseconds");
-        return std::nullopt;
+        return Fail(QStringLiteral("the time is not a number of milliseconds"));
     }
     record.ms = *ms;
-    const EntryName* entry = std::find_if(std::begin(EntryNames), std::end(EntryNames),
-                                          [&](const EntryName& e) { return fields[1] == e.name; });
-    if (entry == std::end(EntryNames)) {
-        why = QStringLiteral("unknown entry \"%1\"").arg(QString::fromLatin1(fields[1].left(20)));
-        return std::nullopt;
+    const EntryRow* row = std::find_if(std::begin(EntryRows), std::end(EntryRows),
+                                       [&](const EntryRow& e) { return fields[1] == e.name; });
+    if (row == std::end(EntryRows)) {
+        return Fail(
+            QStringLiteral("unknown entry \"%1\"").arg(QString::fromLatin1(fields[1].left(20))));
     }
-    record.entry = entry->entry;
+    record.entry = row->entry;
 
     // The fields after the entry: inputs, the status, outputs.
-    int inputs = 0;
-    int outputs = 0;
-    switch (record.entry) {
-    case TrafficEntry::Close:
-    case TrafficEntry::Flush:
-        break;
-    case TrafficEntry::Serial:
-        inputs = 2;
-        outputs = 1;
-        break;
-    case TrafficEntry::Open:
-    case TrafficEntry::Timeouts:
-        inputs = 2;
-        break;
-    case TrafficEntry::Read:
-        inputs = 1;
-        outputs = 1;
-        break;
-    case TrafficEntry::Command:
-    case TrafficEntry::Data:
-        inputs = 1;
-        break;
+    const int outputs = row->output == Output::None ? 0 : 1;
+    if (fields.size() != 2 + row->inputs + 1 + outputs) {
+        return Fail(QStringLiteral("%1: wrong number of fields").arg(QLatin1String(row->name)));
     }
-    if (fields.size() != 2 + inputs + 1 + outputs) {
-        why = QStringLiteral("%1: wrong number of fields").arg(QLatin1String(entry->name));
-        return std::nullopt;
-    }
-    const auto field = [&](int k) -> const QByteArray& { return fields[2 + k]; };
     const auto bad = [&](const char* what) {
-        why = QStringLiteral("%1: bad %2").arg(QLatin1String(entry->name), QLatin1String(what));
-        return std::nullopt;
+        return Fail(
+            QStringLiteral("%1: bad %2").arg(QLatin1String(row->name), QLatin1String(what)));
     };
-    switch (record.entry) {
-    case TrafficEntry::Close:
-    case TrafficEntry::Flush:
-        break;
-    case TrafficEntry::Serial: {
-        const auto index = readInteger(field(0), -1'000'000, 1'000'000);
-        const auto size = readInteger(field(1), 0, MaxTrafficBufferBytes);
-        if (!index || !size) {
-            return bad("index or size");
-        }
-        record.arg1 = int(*index);
-        record.arg2 = int(*size);
-        break;
+    if (!row->readInputs(fields, record)) {
+        return bad(row->inputWords);
     }
-    case TrafficEntry::Open: {
-        const auto vendor = readId(field(0));
-        const auto product = readId(field(1));
-        if (!vendor || !product) {
-            return bad("vendor or product id");
-        }
-        record.arg1 = *vendor;
-        record.arg2 = *product;
-        break;
-    }
-    case TrafficEntry::Read: {
-        const auto size = readInteger(field(0), 0, MaxTrafficBufferBytes);
-        if (!size) {
-            return bad("size");
-        }
-        record.arg1 = int(*size);
-        break;
-    }
-    case TrafficEntry::Timeouts: {
-        const auto readMs = readInteger(field(0), -1'000'000'000, 1'000'000'000);
-        const auto writeMs = readInteger(field(1), -1'000'000'000, 1'000'000'000);
-        if (!readMs || !writeMs) {
-            return bad("time-out");
-        }
-        record.arg1 = int(*readMs);
-        record.arg2 = int(*writeMs);
-        break;
-    }
-    case TrafficEntry::Command:
-    case TrafficEntry::Data: {
-        const int length = record.entry == TrafficEntry::Command ? CommandLength : BlockLength;
-        const auto bytes = readHex(field(0), length);
-        if (!bytes || bytes->size() != length) {
-            return bad("bytes");
-        }
-        record.input = *bytes;
-        break;
-    }
-    }
-    const auto status = readInteger(field(inputs), -2'147'483'647 - 1, 2'147'483'647);
+    const auto status = readInteger(fields[2 + row->inputs], -2'147'483'647 - 1, 2'147'483'647);
     if (!status) {
         return bad("status");
     }
     record.status = int(*status);
-    if (outputs == 1) {
-        const int size = record.entry == TrafficEntry::Read ? record.arg1 : record.arg2;
-        const auto bytes = readHex(field(inputs + 1), MaxTrafficBufferBytes);
+    if (row->output != Output::None) {
+        const auto bytes = readHex(fields[2 + row->inputs + 1], MaxTrafficBufferBytes);
         // A read leaves the whole buffer; a serial number's text leaves room for its NUL.
-        if (!bytes || (record.entry == TrafficEntry::Read ? bytes->size() != size
-                                                          : bytes->size() >= std::max(size, 1))) {
+        if (!bytes || (row->output == Output::Buffer ? bytes->size() != record.arg1
+                                                     : bytes->size() >= std::max(record.arg2, 1))) {
             return bad("bytes");
         }
         record.output = *bytes;
@@ -233,15 +220,9 @@ QByteArray TrafficLine(const TrafficRecord& r) {
     return line;
 }
 
-std::optional<std::vector<TrafficRecord>> ParseTrafficLog(const QByteArray& text, QString* error) {
-    const auto fail = [&](const QString& why) {
-        if (error != nullptr) {
-            *error = why;
-        }
-        return std::nullopt;
-    };
+Result<std::vector<TrafficRecord>> ParseTrafficLog(const QByteArray& text) {
     if (text.size() > MaxTrafficLogBytes) {
-        return fail(
+        return Fail(
             QStringLiteral("the traffic log is larger than %1 MiB").arg(MaxTrafficLogBytes >> 20));
     }
     std::vector<TrafficRecord> records;
@@ -261,7 +242,7 @@ std::optional<std::vector<TrafficRecord>> ParseTrafficLog(const QByteArray& text
         }
         if (!headed) {
             if (line != Heading) {
-                return fail(QStringLiteral("line 1: this is not a KOR57 meter traffic log"));
+                return Fail(QStringLiteral("line 1: this is not a KOR57 meter traffic log"));
             }
             headed = true;
             continue;
@@ -269,15 +250,14 @@ std::optional<std::vector<TrafficRecord>> ParseTrafficLog(const QByteArray& text
         if (line.isEmpty() || line.startsWith('#')) {
             continue;
         }
-        QString why;
-        std::optional<TrafficRecord> record = parseLine(line, why);
+        Result<TrafficRecord> record = parseLine(line);
         if (!record) {
-            return fail(QStringLiteral("line %1: %2").arg(lineNumber).arg(why));
+            return Fail(QStringLiteral("line %1: %2").arg(lineNumber).arg(record.error().message));
         }
         records.push_back(std::move(*record));
     }
     if (!headed) {
-        return fail(QStringLiteral("the traffic log is empty"));
+        return Fail(QStringLiteral("the traffic log is empty"));
     }
     return records;
 }
@@ -422,13 +402,11 @@ std::unique_ptr<ReplayMeterDevice> ReplayMeterDevice::fromFile(const QString& pa
         }
         return nullptr;
     }
-    QString why;
-    std::optional<std::vector<TrafficRecord>> records =
-        ParseTrafficLog(file.read(MaxTrafficLogBytes), &why);
+    Result<std::vector<TrafficRecord>> records = ParseTrafficLog(file.read(MaxTrafficLogBytes));
     if (!records) {
         if (error != nullptr) {
             *error = QStringLiteral("The traffic log %1 is damaged: %2")
-                         .arg(QDir::toNativeSeparators(path), why);
+                         .arg(QDir::toNativeSeparators(path), records.error().message);
         }
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "link/meter_device.h"
 #include "platform/clock.h"
+#include "platform/result.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -53,10 +54,9 @@ constexpr int MaxTrafficBufferBytes = 4096;
 QByteArray TrafficLine(const TrafficRecord& record);
 
 // Reads a whole log. Any damage (a missing heading, an unknown entry, a wrong number of fields,
-// a number out of range, hex of the wrong length) gives nothing, with the line number and the
-// reason in *error.
-std::optional<std::vector<TrafficRecord>> ParseTrafficLog(const QByteArray& text,
-                                                          QString* error = nullptr);
+// a number out of range, hex of the wrong length) gives a failure whose message holds the line
+// number and the reason.
+Result<std::vector<TrafficRecord>> ParseTrafficLog(const QByteArray& text);
 
 // Passes every call on to the meter and writes it to the log as it returns. The log is
 // flushed after every line, so that it holds every call up to a crash.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chart/level_series.h"
 #include "platform/clock.h"
 
 #include <QString>
@@ -52,6 +53,8 @@ struct DataSetStore {
     // Set k's samples; empty spans for a set without samples or a k outside the store.
     std::span<const float> values(int k) const;
     std::span<const DateTime> times(int k) const;
+    // The two together, for the writers and the statistics: every sample holds a level.
+    LevelSeries series(int k) const { return {times(k), values(k)}; }
 
     // Gives set k a new start and moves the times of its samples with it; every other set, and
     // the set's values and statistics, stay as they are, and StartsChanged is set. False when k

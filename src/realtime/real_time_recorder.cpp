@@ -48,38 +48,6 @@ qint64 msBetween(DateTime from, DateTime to) {
 
 } // namespace
 
-std::optional<int> RateListPosition(double r) {
-    if (r < 0.55) {
-        return 0;
-    }
-    if (r < 1.5) {
-        return 1;
-    }
-    if (r < 2.5) {
-        return 2;
-    }
-    if (r < 5.5) {
-        return 3;
-    }
-    if (r < 10.5) {
-        return 4;
-    }
-    if (r < 20.5) {
-        return 5;
-    }
-    if (r < 30.5) {
-        return 6;
-    }
-    return std::nullopt; // also NaN
-}
-
-QString RateListItemText(int position, const QLocale& locale) {
-    if (position < 0 || position >= RateListCount) {
-        return {};
-    }
-    return levelText(RateListValues[position], locale);
-}
-
 QString FirstRecordingPeriodText(double rate) {
     const qint64 s = periodSeconds(rate * 2000.0);
     return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s % 3600) / 60).arg(s % 60);

@@ -2,6 +2,7 @@
 
 #include "chart/chart_model.h"
 #include "graph/chart_setup.h"
+#include "graph/sampling_rate_list.h"
 #include "platform/clock.h"
 #include "realtime/recording_journal.h"
 
@@ -24,17 +25,6 @@ namespace kor57 {
 // The accepted range of a reading, both ends included.
 inline constexpr float AcceptedLevelMin = 20.0f;
 inline constexpr float AcceptedLevelMax = 140.0f;
-
-// The sampling-rate list of a graph window, positions 0..6.
-inline constexpr int RateListCount = 7;
-inline constexpr double RateListValues[RateListCount] = {0.5, 1, 2, 5, 10, 20, 30};
-
-// The list position for an interval in seconds; nothing for 30.5 s and more (the selection is
-// then left as it is).
-std::optional<int> RateListPosition(double seconds);
-
-// The list's item texts: fixed-point, one decimal, the locale's decimal separator.
-QString RateListItemText(int position, const QLocale& locale = QLocale());
 
 // The arguments of a chart set-up (PrepareChart / ResetChart of the graph window).
 using ChartSetup = ChartSetupArguments;

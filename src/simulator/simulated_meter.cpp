@@ -430,8 +430,11 @@ void SimulatedMeter::applyClockFault(ReplyBuffer& reply) {
 
 std::unique_ptr<SimulatedMeter> createSimulatedMeter(const QString& options, Clock& clock,
                                                      QString* error) {
-    const auto parsed = parseSimulatorOptions(options, error);
+    const Result<SimulatorOptions> parsed = parseSimulatorOptions(options);
     if (!parsed) {
+        if (error != nullptr) {
+            *error = parsed.error().message;
+        }
         return nullptr;
     }
     return std::make_unique<SimulatedMeter>(clock, *parsed);

@@ -1,17 +1,11 @@
 #include "simulator/simulator_options.h"
 
 #include <QStringList>
+#include <optional>
 
 namespace kor57 {
 
 namespace {
-
-bool fail(QString* error, const QString& message) {
-    if (error != nullptr) {
-        *error = message;
-    }
-    return false;
-}
 
 bool isPrintableAscii(const QString& text) {
     for (const QChar c : text) {
@@ -22,161 +16,163 @@ bool isPrintableAscii(const QString& text) {
     return true;
 }
 
-// The clock fault of the live replies: bad-clock=K.
-bool applyClockFaultOption(SimulatorOptions& options, const QString& value, QString* error) {
-    bool ok = false;
-    const int k = value.toInt(&ok);
-    if (!ok || k < 1) {
-        return fail(error, QStringLiteral("simulator option 'bad-clock' needs a whole number of "
-                                          "1 or more, for example bad-clock=10"));
-    }
-    options.badClockEvery = k;
-    return true;
-}
-
-// A step fault: fail-step=N, bad-reply=N or unplug-at=N.
-bool applyStepFaultOption(qint64& step, const QString& name, const QString& value, QString* error) {
+// A whole number of at least `least`, or nothing.
+std::optional<qint64> atLeast(const QString& value, qint64 least) {
     bool ok = false;
     const qint64 n = value.toLongLong(&ok);
-    if (!ok || n < 1) {
-        return fail(error, QStringLiteral("simulator option '%1' needs a step number of 1 or "
-                                          "more, for example %1=12")
-                               .arg(name));
-    }
-    step = n;
-    return true;
+    return ok && n >= least ? std::optional<qint64>(n) : std::nullopt;
 }
 
-bool applyOption(SimulatorOptions& options, const QString& option, QString* error) {
+// An int of at least `least` (larger than an int is no int), or nothing.
+std::optional<int> intAtLeast(const QString& value, int least) {
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok && n >= least ? std::optional<int>(n) : std::nullopt;
+}
+
+// One option: either a flag it sets (it takes no value), or how its value is stored, with
+// what the option needs when the value is wrong.
+struct OptionRow {
+    const char* name;
+    bool SimulatorOptions::*flag;
+    bool (*apply)(SimulatorOptions& options, const QString& value);
+    const char* needs;
+};
+
+template <qint64 StepFaults::*Step> bool applyStep(SimulatorOptions& options, const QString& v) {
+    const std::optional<qint64> n = atLeast(v, 1);
+    if (n) {
+        options.stepFaults.*Step = *n;
+    }
+    return n.has_value();
+}
+
+const OptionRow OptionRows[] = {
+    {"unplugged", &SimulatorOptions::unplugged, nullptr, nullptr},
+    {"corrupt-framing", &SimulatorOptions::corruptFraming, nullptr, nullptr},
+    {"memory-full", &SimulatorOptions::memoryFull, nullptr, nullptr},
+    {"bad-first-block", &SimulatorOptions::badFirstBlock, nullptr, nullptr},
+    {"bad-echo", &SimulatorOptions::badEcho, nullptr, nullptr},
+    {"logger", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         o.demoSets = v == u"demo";
+         return v == u"demo" || v == u"empty";
+     },
+     "simulator option 'logger' is logger=demo or logger=empty"},
+    {"interval", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         const std::optional<int> seconds = intAtLeast(v, 1);
+         if (!seconds || *seconds > 60) {
+             return false;
+         }
+         o.recordingInterval = static_cast<quint8>(*seconds);
+         return true;
+     },
+     "simulator option 'interval' needs seconds from 1 to 60, for example interval=5"},
+    {"fail-at-block", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         o.failAtBlock = intAtLeast(v, 1).value_or(0);
+         return o.failAtBlock != 0;
+     },
+     "simulator option 'fail-at-block' needs a whole number of 1 or more, for example "
+     "fail-at-block=3"},
+    {"fail-write", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         if (v.size() != 1 || !isPrintableAscii(v)) {
+             return false;
+         }
+         o.failWriteCode = v.at(0).unicode();
+         return true;
+     },
+     "simulator option 'fail-write' needs one command letter, for example fail-write=p"},
+    {"model", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         if (v.size() != 3 || !isPrintableAscii(v)) {
+             return false;
+         }
+         o.modelCode = v.toLatin1();
+         return true;
+     },
+     "simulator option 'model' needs three letters, for example model=XYZ"},
+    {"serial", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         if (v.isEmpty() || v.size() > 63 || !isPrintableAscii(v)) {
+             return false;
+         }
+         o.serialNumber = v.toLatin1();
+         return true;
+     },
+     "simulator option 'serial' needs 1 to 63 printable ASCII characters"},
+    {"bad-clock", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         o.badClockEvery = intAtLeast(v, 1).value_or(0);
+         return o.badClockEvery != 0;
+     },
+     "simulator option 'bad-clock' needs a whole number of 1 or more, for example bad-clock=10"},
+    {"fail-step", nullptr, applyStep<&StepFaults::fail>,
+     "simulator option 'fail-step' needs a step number of 1 or more, for example fail-step=12"},
+    {"bad-reply", nullptr, applyStep<&StepFaults::badReply>,
+     "simulator option 'bad-reply' needs a step number of 1 or more, for example bad-reply=12"},
+    {"unplug-at", nullptr, applyStep<&StepFaults::unplug>,
+     "simulator option 'unplug-at' needs a step number of 1 or more, for example unplug-at=12"},
+    {"fail-every", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         o.failEvery = intAtLeast(v, 1).value_or(0);
+         return o.failEvery != 0;
+     },
+     "simulator option 'fail-every' needs a whole number of 1 or more, for example "
+     "fail-every=5"},
+    {"fail-random", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         bool ok = false;
+         const double p = v.toDouble(&ok);
+         if (!ok || !(p >= 0.0 && p <= 1.0)) {
+             return false;
+         }
+         o.failProbability = p;
+         return true;
+     },
+     "simulator option 'fail-random' needs a probability from 0 to 1, for example "
+     "fail-random=0.2"},
+    {"seed", nullptr,
+     [](SimulatorOptions& o, const QString& v) {
+         bool ok = false;
+         const uint seed = v.toUInt(&ok);
+         if (ok) {
+             o.seed = seed;
+         }
+         return ok;
+     },
+     "simulator option 'seed' needs a whole number from 0 to 4294967295"},
+};
+
+// One option, "name" or "name=value", into the options.
+Result<void> applyOption(SimulatorOptions& options, const QString& option) {
     const qsizetype equals = option.indexOf(u'=');
     const QString name = equals < 0 ? option : option.left(equals);
     const QString value = equals < 0 ? QString() : option.mid(equals + 1);
-    const bool hasValue = equals >= 0;
-    const auto noValue = [&](bool& flag) {
-        if (hasValue) {
-            return fail(error, QStringLiteral("simulator option '%1' takes no value").arg(name));
+    for (const OptionRow& row : OptionRows) {
+        if (name != QLatin1String(row.name)) {
+            continue;
         }
-        flag = true;
-        return true;
-    };
-
-    if (name == u"unplugged") {
-        return noValue(options.unplugged);
-    }
-    if (name == u"corrupt-framing") {
-        return noValue(options.corruptFraming);
-    }
-    if (name == u"memory-full") {
-        return noValue(options.memoryFull);
-    }
-    if (name == u"bad-first-block") {
-        return noValue(options.badFirstBlock);
-    }
-    if (name == u"bad-echo") {
-        return noValue(options.badEcho);
-    }
-    if (name == u"logger") {
-        if (value == u"demo" || value == u"empty") {
-            options.demoSets = value == u"demo";
-            return true;
+        if (row.flag != nullptr) {
+            if (equals >= 0) {
+                return Fail(QStringLiteral("simulator option '%1' takes no value").arg(name));
+            }
+            options.*row.flag = true;
+            return {};
         }
-        return fail(error, QStringLiteral("simulator option 'logger' is logger=demo or "
-                                          "logger=empty"));
-    }
-    if (name == u"interval") {
-        bool ok = false;
-        const int seconds = value.toInt(&ok);
-        if (!ok || seconds < 1 || seconds > 60) {
-            return fail(error, QStringLiteral("simulator option 'interval' needs seconds from 1 "
-                                              "to 60, for example interval=5"));
+        if (!row.apply(options, value)) {
+            return Fail(QString::fromLatin1(row.needs));
         }
-        options.recordingInterval = static_cast<quint8>(seconds);
-        return true;
+        return {};
     }
-    if (name == u"fail-at-block") {
-        bool ok = false;
-        const int k = value.toInt(&ok);
-        if (!ok || k < 1) {
-            return fail(error, QStringLiteral("simulator option 'fail-at-block' needs a whole "
-                                              "number of 1 or more, for example "
-                                              "fail-at-block=3"));
-        }
-        options.failAtBlock = k;
-        return true;
-    }
-    if (name == u"fail-write") {
-        if (value.size() != 1 || !isPrintableAscii(value)) {
-            return fail(error, QStringLiteral("simulator option 'fail-write' needs one command "
-                                              "letter, for example fail-write=p"));
-        }
-        options.failWriteCode = value.at(0).unicode();
-        return true;
-    }
-    if (name == u"model") {
-        if (value.size() != 3 || !isPrintableAscii(value)) {
-            return fail(error, QStringLiteral("simulator option 'model' needs three letters, "
-                                              "for example model=XYZ"));
-        }
-        options.modelCode = value.toLatin1();
-        return true;
-    }
-    if (name == u"serial") {
-        if (value.isEmpty() || value.size() > 63 || !isPrintableAscii(value)) {
-            return fail(error, QStringLiteral("simulator option 'serial' needs 1 to 63 "
-                                              "printable ASCII characters"));
-        }
-        options.serialNumber = value.toLatin1();
-        return true;
-    }
-    if (name == u"bad-clock") {
-        return applyClockFaultOption(options, value, error);
-    }
-    if (name == u"fail-step") {
-        return applyStepFaultOption(options.stepFaults.fail, name, value, error);
-    }
-    if (name == u"bad-reply") {
-        return applyStepFaultOption(options.stepFaults.badReply, name, value, error);
-    }
-    if (name == u"unplug-at") {
-        return applyStepFaultOption(options.stepFaults.unplug, name, value, error);
-    }
-    if (name == u"fail-every") {
-        bool ok = false;
-        const int k = value.toInt(&ok);
-        if (!ok || k < 1) {
-            return fail(error, QStringLiteral("simulator option 'fail-every' needs a whole "
-                                              "number of 1 or more, for example fail-every=5"));
-        }
-        options.failEvery = k;
-        return true;
-    }
-    if (name == u"fail-random") {
-        bool ok = false;
-        const double p = value.toDouble(&ok);
-        if (!ok || !(p >= 0.0 && p <= 1.0)) {
-            return fail(error, QStringLiteral("simulator option 'fail-random' needs a "
-                                              "probability from 0 to 1, for example "
-                                              "fail-random=0.2"));
-        }
-        options.failProbability = p;
-        return true;
-    }
-    if (name == u"seed") {
-        bool ok = false;
-        const uint seed = value.toUInt(&ok);
-        if (!ok) {
-            return fail(error, QStringLiteral("simulator option 'seed' needs a whole number "
-                                              "from 0 to 4294967295"));
-        }
-        options.seed = seed;
-        return true;
-    }
-    return fail(error, QStringLiteral("unknown simulator option '%1'").arg(option));
+    return Fail(QStringLiteral("unknown simulator option '%1'").arg(option));
 }
 
 } // namespace
 
-std::optional<SimulatorOptions> parseSimulatorOptions(const QString& text, QString* error) {
+Result<SimulatorOptions> parseSimulatorOptions(const QString& text) {
     SimulatorOptions options;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
@@ -185,11 +181,10 @@ std::optional<SimulatorOptions> parseSimulatorOptions(const QString& text, QStri
     for (const QString& part : trimmed.split(u',')) {
         const QString option = part.trimmed();
         if (option.isEmpty()) {
-            fail(error, QStringLiteral("empty simulator option in '%1'").arg(text));
-            return std::nullopt;
+            return Fail(QStringLiteral("empty simulator option in '%1'").arg(text));
         }
-        if (!applyOption(options, option, error)) {
-            return std::nullopt;
+        if (Result<void> applied = applyOption(options, option); !applied) {
+            return Fail(applied.error());
         }
     }
     return options;

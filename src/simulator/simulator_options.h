@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 namespace kor57 {
 
@@ -51,10 +52,8 @@ struct SimulatorOptions {
 };
 
 // Parses the text after "--simulate=": options separated by commas (see simulatorOptionsHelp).
-// An empty text gives the defaults. On a bad option returns nothing and, when error is given,
-// a message naming the option.
-std::optional<SimulatorOptions> parseSimulatorOptions(const QString& text,
-                                                      QString* error = nullptr);
+// An empty text gives the defaults. A bad option gives a failure whose message names it.
+Result<SimulatorOptions> parseSimulatorOptions(const QString& text);
 
 // The options as the program's --help lists them.
 QString simulatorOptionsHelp();

@@ -1,10 +1,10 @@
 #include "station/station_command.h"
 
-#include "cli/device_arguments.h"
 #include "platform/program_paths.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/text_formats.h"
+#include "session/device_arguments.h"
 #include "simulator/simulator_options.h"
 #include "station/station_database.h"
 #include "station/station_exporters.h"
@@ -145,7 +145,7 @@ std::optional<StationCommandOptions> parseStationOptions(const QStringList& argu
     };
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (cli::takeDeviceArgument(arguments, i, options.device, deviceChosen, problem)) {
+        if (TakeDeviceArgument(arguments, i, options.device, deviceChosen, problem)) {
             if (!problem.isEmpty()) {
                 return fail(problem);
             }
@@ -279,7 +279,7 @@ int runStationOn(const StationCommandOptions& options, MeterDevice& device, Cloc
     return 0;
 }
 
-int runStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString error;
     const auto options = parseStationOptions(arguments, &error);
     if (!options) {
@@ -304,7 +304,7 @@ int runStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* e
         *options, *device, clock, [&stopSignals] { return stopSignals.requested(); }, out, err);
 }
 
-int runReportCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
+int RunReportCommand(const QStringList& arguments, std::FILE* out, std::FILE* err) {
     QString path;
     QDate day;
     QString problem;

@@ -34,9 +34,9 @@ int runStationOn(const StationCommandOptions& options, MeterDevice& device, Cloc
                  const std::function<bool()>& stop, std::FILE* out, std::FILE* err);
 
 // The whole command: parse, open the device, run until SIGINT, SIGTERM or the duration.
-int runStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunStationCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 // "kor57-cli report [--db FILE] --day YYYY-MM-DD".
-int runReportCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
+int RunReportCommand(const QStringList& arguments, std::FILE* out, std::FILE* err);
 
 } // namespace kor57::station

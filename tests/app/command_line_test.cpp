@@ -15,6 +15,7 @@ TEST(CommandLine, ReadsTheOptions) {
         bool help;
         bool version;
         bool setupMenu = false;
+        bool verbose = false;
     };
     const Case cases[] = {
         {{}, DeviceChoice::Hid, "", "", false, false},
@@ -33,6 +34,7 @@ TEST(CommandLine, ReadsTheOptions) {
         {{"-h"}, DeviceChoice::Hid, "", "", true, false},
         {{"--version"}, DeviceChoice::Hid, "", "", false, true},
         {{"--simulate", "--setup-menu"}, DeviceChoice::Simulated, "", "", false, false, true},
+        {{"--verbose", "--simulate"}, DeviceChoice::Simulated, "", "", false, false, false, true},
     };
     for (const Case& c : cases) {
         const CommandLineParse parsed = parseCommandLine(c.arguments);
@@ -44,6 +46,7 @@ TEST(CommandLine, ReadsTheOptions) {
         EXPECT_EQ(parsed.commandLine.showHelp, c.help) << args;
         EXPECT_EQ(parsed.commandLine.showVersion, c.version) << args;
         EXPECT_EQ(parsed.commandLine.setupMenu, c.setupMenu) << args;
+        EXPECT_EQ(parsed.commandLine.verbose, c.verbose) << args;
     }
 }
 
@@ -57,6 +60,7 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstand) {
         {"--data-dir="},
         {"--simulate", "--device", "hid"},
         {"--setup-menu=yes"},
+        {"--verbose=yes"},
     };
     for (const QStringList& arguments : refused) {
         const CommandLineParse parsed = parseCommandLine(arguments);
@@ -87,7 +91,7 @@ TEST(CommandLine, HelpListsEveryOption) {
     const QString help = commandLineHelp();
     for (const char* option :
          {"--device hid", "--simulate[=OPTIONS]", "--device replay:FILE", "--record-traffic FILE",
-          "--data-dir DIR", "--setup-menu", "--help", "--version"}) {
+          "--data-dir DIR", "--setup-menu", "--verbose", "--help", "--version"}) {
         EXPECT_TRUE(help.contains(option)) << option;
     }
 }

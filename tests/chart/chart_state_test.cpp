@@ -11,12 +11,11 @@ namespace {
 TEST(ChartState, RoundTripsEveryField) {
     const ChartModel original = test::fullChartModel();
     ChartModel loaded;
-    QString error;
-    ASSERT_TRUE(ChartState::load(ChartState::store(original), loaded, &error))
-        << error.toStdString();
+    const Result<void> result = ChartState::load(ChartState::store(original), loaded);
+    ASSERT_TRUE(result) << result.error().message.toStdString();
     EXPECT_EQ(loaded, original);
     // And a default chart loads back as a default chart, not as the one it replaces.
-    ASSERT_TRUE(ChartState::load(ChartState::store(ChartModel()), loaded, &error));
+    ASSERT_TRUE(ChartState::load(ChartState::store(ChartModel()), loaded));
     EXPECT_EQ(loaded, ChartModel());
 }
 
@@ -93,9 +92,9 @@ TEST(ChartState, RejectsDamagedBlocksAndLeavesTheTargetAlone) {
         target.setYData(0, 1, 61.0f);
         target.mainTitle = QStringLiteral("before");
         const ChartModel before = target;
-        QString error;
-        EXPECT_FALSE(ChartState::load(block, target, &error)) << c.name;
-        EXPECT_FALSE(error.isEmpty()) << c.name;
+        const Result<void> result = ChartState::load(block, target);
+        ASSERT_FALSE(result) << c.name;
+        EXPECT_FALSE(result.error().message.isEmpty()) << c.name;
         EXPECT_EQ(target, before) << c.name;
     }
 

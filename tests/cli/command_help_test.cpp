@@ -34,7 +34,7 @@ TEST(CliHelp, AnswersHelpAndLeavesEverythingElseToTheCommands) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         Streams streams;
-        EXPECT_EQ(answerHelp(c.arguments, streams.out, streams.err), c.exit);
+        EXPECT_EQ(AnswerHelp(c.arguments, streams.out, streams.err), c.exit);
         const QString out = readAll(streams.out);
         const QString err = readAll(streams.err);
         for (const auto& [text, expected] : {std::pair{out, c.out}, std::pair{err, c.err}}) {
@@ -93,7 +93,7 @@ TEST(CliHelp, UsageListsEachOptionUnderItsCommand) {
 
 TEST(CliHelp, AnUnknownCommandIsOneLineThatPointsToHelp) {
     Streams streams;
-    EXPECT_EQ(unknownCommand("stat", streams.err), 2);
+    EXPECT_EQ(UnknownCommand("stat", streams.err), 2);
     EXPECT_EQ(readAll(streams.err),
               "kor57-cli: unknown command \"stat\"; \"kor57-cli --help\" lists the commands\n");
 }

@@ -1,8 +1,8 @@
 #include "cli/convert_command.h"
 
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/cli_test_streams.h"
-#include "files/graph_file.h"
 #include "platform/date_time.h"
 
 #include <QFile>
@@ -28,7 +28,7 @@ protected:
         f.write(bytes);
     }
     int convert(const QString& in, const QString& out) {
-        return runConvert({file(in), file(out)}, stdout, err);
+        return RunConvert({file(in), file(out)}, stdout, err);
     }
 
     QTemporaryDir dir;
@@ -80,7 +80,7 @@ TEST_F(ConvertCommandTest, UnreadableInputOrUnwritableOutputExitsOneWithAMessage
         EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
         EXPECT_FALSE(QFile::exists(file(c.out)));
     }
-    EXPECT_EQ(runConvert({file("in.txt")}, stdout, err), 2);
+    EXPECT_EQ(RunConvert({file("in.txt")}, stdout, err), 2);
 }
 
 TEST_F(ConvertCommandTest, FileKindsItCannotConvertAreWrongArguments) {
@@ -100,7 +100,7 @@ TEST_F(ConvertCommandTest, FileKindsItCannotConvertAreWrongArguments) {
         SCOPED_TRACE(c.in + std::string(" -> ") + c.out);
         std::fclose(err);
         err = std::tmpfile();
-        EXPECT_EQ(runConvert({c.in, c.out}, stdout, err), 2);
+        EXPECT_EQ(RunConvert({c.in, c.out}, stdout, err), 2);
         EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
         EXPECT_FALSE(QFile::exists(file(c.out)));
     }
@@ -137,7 +137,7 @@ TEST_F(ConvertCommandTest, DatesOfAnotherLocaleAreReadInTheFormOfTheFirstDate) {
         std::fclose(err);
         err = std::tmpfile();
         QFile::remove(file("out.ghf"));
-        EXPECT_EQ(runConvert(QStringList{file(c.in), file("out.ghf")} + c.options, stdout, err),
+        EXPECT_EQ(RunConvert(QStringList{file(c.in), file("out.ghf")} + c.options, stdout, err),
                   c.status);
         EXPECT_TRUE(readAll(err).contains(c.says)) << readAll(err).toStdString();
         ChartModel chart;
@@ -165,7 +165,7 @@ TEST_F(ConvertCommandTest, RowsThatCannotBeReadFailTheConversionUnlessTheyAreSki
 
     std::fclose(err);
     err = std::tmpfile();
-    EXPECT_EQ(runConvert({"--skip-bad-rows", file("bad.txt"), file("bad.ghf")}, stdout, err), 0);
+    EXPECT_EQ(RunConvert({"--skip-bad-rows", file("bad.txt"), file("bad.ghf")}, stdout, err), 0);
     EXPECT_TRUE(readAll(err).contains("2 of 5 rows could not be read (the first at line 3)"));
     EXPECT_TRUE(readAll(err).contains("they were left out"));
     ASSERT_EQ(convert("bad.ghf", "back.txt"), 0);

@@ -68,19 +68,19 @@ TEST(FullOutput, CommandsWhoseOutputCannotBeWrittenExitOneWithTheReason) {
         bool reasonKnown = true;
     };
     const Case cases[] = {
-        {"sets", [&](std::FILE* out, std::FILE* err) { return runSets({rec}, out, err); }},
+        {"sets", [&](std::FILE* out, std::FILE* err) { return RunSets({rec}, out, err); }},
         {"stats",
          [&](std::FILE* out, std::FILE* err) {
-             return runStats({rec, "--set", "1"}, out, err);
+             return RunStats({rec, "--set", "1"}, out, err);
          }},
         {"leq",
          [&](std::FILE* out, std::FILE* err) {
-             return runLeq({rec, "--set", "1"}, out, err);
+             return RunLeq({rec, "--set", "1"}, out, err);
          }},
         {"leq-measure",
          [&](std::FILE* out, std::FILE* err) {
              SimulatedMeter meter(clock);
-             return measureLeq(meter, clock, 2, QString(), out, err);
+             return MeasureLeq(meter, clock, 2, QString(), out, err);
          },
          false}, // it flushes every line as it comes
     };
@@ -156,7 +156,7 @@ TEST(FullOutput, LeqMeasurementWhoseLogCannotBeWrittenExitsOne) {
         ManualClock clock;
         SimulatedMeter meter(clock);
         Streams streams;
-        EXPECT_EQ(measureLeq(meter, clock, 3, c.log, streams.out, streams.err), 1);
+        EXPECT_EQ(MeasureLeq(meter, clock, 3, c.log, streams.out, streams.err), 1);
         const QString err = readAll(streams.err);
         EXPECT_TRUE(err.startsWith("kor57-cli leq-measure: cannot write the log"))
             << err.toStdString();
@@ -180,7 +180,7 @@ TEST(FullOutput, DownloadOntoAFullDiskKeepsTheEarlierFile) {
     queueTransfer(meter, twoSets());
     ManualClock clock;
     Streams streams;
-    EXPECT_EQ(downloadToFile(meter, clock, disk.path("old.REC"), false, streams.out, streams.err),
+    EXPECT_EQ(DownloadToFile(meter, clock, disk.path("old.REC"), false, streams.out, streams.err),
               1);
     EXPECT_TRUE(readAll(streams.err).contains(NoSpaceText));
     EXPECT_EQ(disk.bytes("old.REC"), earlier);
@@ -199,7 +199,7 @@ TEST(FullOutput, ADownloadWhoseTrafficLogRanOutOfRoomExitsOne) {
     QTemporaryDir dir;
     const QString rec = dir.filePath("memory.REC");
     Streams streams;
-    EXPECT_EQ(runDownload({rec, "--simulate", "--record-traffic", disk.path("traffic.log")},
+    EXPECT_EQ(RunDownload({rec, "--simulate", "--record-traffic", disk.path("traffic.log")},
                           streams.out, streams.err),
               1);
     EXPECT_EQ(readAll(streams.out), "result\t0\n");

@@ -1,8 +1,8 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/cli_test_streams.h"
-#include "files/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "graph/chart_setup.h"
 #include "leq/leq_chart.h"
@@ -47,7 +47,7 @@ TEST_F(LeqCommandsTest, LeqOfADataSetOfACollectionFile) {
     ImageBuilder b;
     b.add(record({800})).add(record({650, 702, 598, 702, 610, 598}).every(2));
     ASSERT_EQ(WriteCollectionFile(file("two.REC"), b.build()), QString());
-    EXPECT_EQ(printLeqCurve(file("two.REC"), 2, clock, streams.out, streams.err), 0);
+    EXPECT_EQ(PrintLeqCurve(file("two.REC"), 2, clock, streams.out, streams.err), 0);
     const QString out = readAll(streams.out);
     EXPECT_EQ(column(out, 2), (QStringList{"65.0", "70.2", "59.8", "70.2", "61.0", "59.8"}));
     // The last running LEQ is the LEQ of the whole set.
@@ -67,7 +67,7 @@ TEST_F(LeqCommandsTest, LeqOfAGraphFile) {
         chart.setYData(0, i, i == 0 ? 60.0f : 70.0f);
     }
     ASSERT_TRUE(WriteChartFile(file("g.ghf"), chart));
-    EXPECT_EQ(printLeqCurve(file("g.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+    EXPECT_EQ(PrintLeqCurve(file("g.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
     const QString out = readAll(streams.out);
     // The slot never written is no point of the curve.
     EXPECT_EQ(out.count('\n'), 2);
@@ -89,7 +89,7 @@ TEST_F(LeqCommandsTest, UnreadableSlotsInTheMiddleAreSkippedAndDoNotCount) {
         }
     }
     ASSERT_TRUE(WriteChartFile(file("gaps.ghf"), chart));
-    EXPECT_EQ(printLeqCurve(file("gaps.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+    EXPECT_EQ(PrintLeqCurve(file("gaps.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
     const QString out = readAll(streams.out);
     EXPECT_EQ(column(out, 2), (QStringList{"60.0", "70.0"}));
     // The LEQ of 60 and 70 dB over two levels, not over the four slots (64.4 dB).
@@ -112,13 +112,13 @@ TEST_F(LeqCommandsTest, LeqOfATextFileIsTheLeqOfItsGraph) {
               GraphTextOutcome::Complete);
     ASSERT_EQ(WriteGraphText(file("g.csv"), points, {1, 2}, GraphTextSeparator::Comma).outcome,
               GraphTextOutcome::Complete);
-    ASSERT_EQ(printLeqCurve(file("g.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+    ASSERT_EQ(PrintLeqCurve(file("g.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
     const QString fromGraph = readAll(streams.out);
     EXPECT_EQ(column(fromGraph, 3), (QStringList{"60.0", "67.4"}));
     for (const char* name : {"g.txt", "g.csv"}) {
         SCOPED_TRACE(name);
         Streams s;
-        EXPECT_EQ(printLeqCurve(file(name), std::nullopt, clock, s.out, s.err), 0);
+        EXPECT_EQ(PrintLeqCurve(file(name), std::nullopt, clock, s.out, s.err), 0);
         EXPECT_EQ(readAll(s.out), fromGraph);
         EXPECT_EQ(readAll(s.err), "");
     }
@@ -144,7 +144,7 @@ TEST_F(LeqCommandsTest, TheWrittenCurveIsTheCurveChartLineForLine) {
                                    : 40.0f + float(i % 500) / 10);
     }
     ASSERT_TRUE(WriteChartFile(file("long.ghf"), chart));
-    ASSERT_EQ(printLeqCurve(file("long.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
+    ASSERT_EQ(PrintLeqCurve(file("long.ghf"), std::nullopt, clock, streams.out, streams.err), 0);
 
     ChartModel curve;
     ApplyChartSetup(curve, *LeqCurveSetup(chart));
@@ -189,7 +189,7 @@ TEST_F(LeqCommandsTest, FilesThatGiveNoCurveAreReported) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         Streams s;
-        EXPECT_EQ(printLeqCurve(c.path, c.set, clock, s.out, s.err), 1);
+        EXPECT_EQ(PrintLeqCurve(c.path, c.set, clock, s.out, s.err), 1);
         EXPECT_EQ(readAll(s.out), "");
         const QString err = readAll(s.err);
         EXPECT_TRUE(err.startsWith("kor57-cli leq: ")) << err.toStdString();
@@ -216,7 +216,7 @@ TEST_F(LeqCommandsTest, ArgumentsOfBothCommandsAreChecked) {
     for (const auto& [leq, arguments] : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         Streams s;
-        EXPECT_EQ(leq ? runLeq(arguments, s.out, s.err) : runLeqMeasure(arguments, s.out, s.err),
+        EXPECT_EQ(leq ? RunLeq(arguments, s.out, s.err) : RunLeqMeasure(arguments, s.out, s.err),
                   2);
         EXPECT_FALSE(readAll(s.err).isEmpty());
     }
@@ -224,7 +224,7 @@ TEST_F(LeqCommandsTest, ArgumentsOfBothCommandsAreChecked) {
 
 TEST_F(LeqCommandsTest, MeasurePrintsEachSecondAndTheFinalLeq) {
     SimulatedMeter meter(clock);
-    EXPECT_EQ(measureLeq(meter, clock, 3, file("log/leq.txt"), streams.out, streams.err), 0);
+    EXPECT_EQ(MeasureLeq(meter, clock, 3, file("log/leq.txt"), streams.out, streams.err), 0);
     const QString out = readAll(streams.out);
     const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
@@ -245,7 +245,7 @@ TEST_F(LeqCommandsTest, MeasurePrintsEachSecondAndTheFinalLeq) {
 TEST_F(LeqCommandsTest, MeasureWithoutAMeterFailsAfterFiftyOneReads) {
     SimulatedMeter meter(clock, {.unplugged = true});
     const qint64 start = clock.tickMs();
-    EXPECT_EQ(measureLeq(meter, clock, 10, QString(), streams.out, streams.err), 1);
+    EXPECT_EQ(MeasureLeq(meter, clock, 10, QString(), streams.out, streams.err), 1);
     EXPECT_EQ(readAll(streams.out), "");
     EXPECT_EQ(readAll(streams.err), "kor57-cli leq-measure: LEQ fail , try to start again !! " +
                                         NoMeterAnsweredExplanation() + "\n");

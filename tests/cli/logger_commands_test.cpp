@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(LoggerCommandsTest, SetsListsEveryRow) {
-    EXPECT_EQ(listSets(collection("three.REC", threeSets()), clock_, streams_.out, streams_.err),
+    EXPECT_EQ(ListSets(collection("three.REC", threeSets()), clock_, streams_.out, streams_.err),
               0);
     EXPECT_EQ(readAll(streams_.out), "result\t0\n"
                                      "Set\tDATE\tTIME\tRate\tNums\tA/C\tFa/Sl\tLEVEL\n"
@@ -96,7 +96,7 @@ TEST_F(LoggerCommandsTest, SetsExitStatusTellsWhatTheFileHeld) {
     };
     for (const Case& c : cases) {
         Streams streams;
-        EXPECT_EQ(listSets(c.path, clock_, streams.out, streams.err), c.exit)
+        EXPECT_EQ(ListSets(c.path, clock_, streams.out, streams.err), c.exit)
             << c.path.toStdString();
         EXPECT_EQ(readAll(streams.out).left(c.out.size()), c.out) << c.path.toStdString();
         EXPECT_TRUE(readAll(streams.err).contains(c.err)) << readAll(streams.err).toStdString();
@@ -106,24 +106,24 @@ TEST_F(LoggerCommandsTest, SetsExitStatusTellsWhatTheFileHeld) {
 TEST_F(LoggerCommandsTest, DatesAndLevelsFollowTheLocale) {
     test::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
     const QString path = collection("three.REC", threeSets());
-    EXPECT_EQ(listSets(path, clock_, streams_.out, streams_.err), 0);
+    EXPECT_EQ(ListSets(path, clock_, streams_.out, streams_.err), 0);
     EXPECT_TRUE(readAll(streams_.out).contains("1\t31.12.2007\t23:59:59\t00:02\t6"));
     Streams stats;
-    EXPECT_EQ(setStatistics(path, 1, clock_, stats.out, stats.err), 0);
+    EXPECT_EQ(SetStatistics(path, 1, clock_, stats.out, stats.err), 0);
     EXPECT_TRUE(readAll(stats.out).contains("Maximum:70,2@01.01.2008 00:00:01\n"))
         << readAll(stats.out).toStdString();
 }
 
 TEST_F(LoggerCommandsTest, ExportWritesTheSetAsTheGraphTextWriterDoes) {
     const QString path = collection("three.REC", threeSets());
-    EXPECT_EQ(exportSet(path, 1, file("set1.txt"), clock_, streams_.err), 0);
+    EXPECT_EQ(ExportSet(path, 1, file("set1.txt"), clock_, streams_.err), 0);
     EXPECT_EQ(readFile(file("set1.txt")), "12/31/2007\t23:59:59.000\t65.0\r\n"
                                           "1/1/2008\t00:00:01.000\t70.2\r\n"
                                           "1/1/2008\t00:00:03.000\t59.8\r\n"
                                           "1/1/2008\t00:00:05.000\t70.2\r\n"
                                           "1/1/2008\t00:00:07.000\t61.0\r\n"
                                           "1/1/2008\t00:00:09.000\t59.8\r\n");
-    EXPECT_EQ(exportSet(path, 3, file("set3.csv"), clock_, streams_.err), 0);
+    EXPECT_EQ(ExportSet(path, 3, file("set3.csv"), clock_, streams_.err), 0);
     EXPECT_EQ(readFile(file("set3.csv")), "12/31/2007, 23:59:59.000, 80.0\r\n");
 }
 
@@ -149,19 +149,19 @@ TEST_F(LoggerCommandsTest, ExportRefusesWhatItCannotDo) {
     };
     for (const Case& c : cases) {
         Streams streams;
-        EXPECT_EQ(exportSet(path, c.set, c.target, clock_, streams.err), c.exit)
+        EXPECT_EQ(ExportSet(path, c.set, c.target, clock_, streams.err), c.exit)
             << c.target.toStdString();
         EXPECT_TRUE(readAll(streams.err).contains(c.err)) << readAll(streams.err).toStdString();
     }
     EXPECT_EQ(readFile(file("kept.txt")), "kept");
     EXPECT_FALSE(QFile::exists(file("set2.txt")));
-    EXPECT_EQ(runExport({path, "--set", "0", file("x.txt")}, streams_.out, streams_.err), 2);
-    EXPECT_EQ(runStats({path}, streams_.out, streams_.err), 2);
+    EXPECT_EQ(RunExport({path, "--set", "0", file("x.txt")}, streams_.out, streams_.err), 2);
+    EXPECT_EQ(RunStats({path}, streams_.out, streams_.err), 2);
 }
 
 TEST_F(LoggerCommandsTest, StatsIsTheWindowsStatisticExport) {
     const QString path = collection("three.REC", threeSets());
-    EXPECT_EQ(runStats({path, "--set", "1"}, streams_.out, streams_.err), 0);
+    EXPECT_EQ(RunStats({path, "--set", "1"}, streams_.out, streams_.err), 0);
     EXPECT_EQ(readAll(streams_.out), "Start Time:12/31/2007 11:59:59 PM\n"
                                      "Sampling Rate:2\n"
                                      "DataNo:6\n"
@@ -174,7 +174,7 @@ TEST_F(LoggerCommandsTest, StatsIsTheWindowsStatisticExport) {
                                      "Min.Between A and B:59.8@1/1/2008 12:00:03 AM\n"
                                      "Avg. Between A and B:63.7\n");
     Streams empty;
-    EXPECT_EQ(setStatistics(path, 2, clock_, empty.out, empty.err), 0);
+    EXPECT_EQ(SetStatistics(path, 2, clock_, empty.out, empty.err), 0);
     EXPECT_EQ(readAll(empty.out), "Start Time:12/31/2007 11:59:59 PM\n"
                                   "Sampling Rate:1\n"
                                   "DataNo:0\n"
@@ -192,7 +192,7 @@ TEST_F(LoggerCommandsTest, StatsIsTheWindowsStatisticExport) {
 // points 2 .. 4 between the cursors, the last of them holding until point 5.
 TEST_F(LoggerCommandsTest, StatsWithNoiseAddsTheNoiseStatisticsAfterTheExport) {
     const QString path = collection("three.REC", threeSets());
-    EXPECT_EQ(runStats({path, "--set", "1", "--noise"}, streams_.out, streams_.err), 0);
+    EXPECT_EQ(RunStats({path, "--set", "1", "--noise"}, streams_.out, streams_.err), 0);
     const QStringList lines = readAll(streams_.out).split('\n');
     ASSERT_EQ(lines.size(), 11 + 18 + 1);
     EXPECT_EQ(lines[10], "Avg. Between A and B:63.7");
@@ -207,7 +207,7 @@ TEST_F(LoggerCommandsTest, StatsWithNoiseAddsTheNoiseStatisticsAfterTheExport) {
                    "SEL Between A and B:74.0dB", "Duration Between A and B:0:00:06.0",
                    "Time Above 85.0dB Between A and B:0:00:00.0", ""}));
     // --noise belongs to stats only.
-    EXPECT_EQ(runSets({path, "--noise"}, streams_.out, streams_.err), 2);
+    EXPECT_EQ(RunSets({path, "--noise"}, streams_.out, streams_.err), 2);
 }
 
 // --- download ---------------------------------------------------------------------------------
@@ -228,13 +228,13 @@ TEST_F(LoggerCommandsTest, DownloadWritesTheCollectionFile) {
     const MemoryImage meter = threeSets();
     queueTransfer(device, meter);
     const QString target = file("memory.REC");
-    EXPECT_EQ(downloadToFile(device, clock_, target, false, streams_.out, streams_.err), 0);
+    EXPECT_EQ(DownloadToFile(device, clock_, target, false, streams_.out, streams_.err), 0);
     EXPECT_EQ(readAll(streams_.out), "result\t0\n");
     EXPECT_EQ(readAll(streams_.err), "");
     // The file reads back as the sets the meter held.
     EXPECT_EQ(readFile(target), ImageFileBytes(meter));
     Streams listed;
-    EXPECT_EQ(listSets(target, clock_, listed.out, listed.err), 0);
+    EXPECT_EQ(ListSets(target, clock_, listed.out, listed.err), 0);
     EXPECT_TRUE(readAll(listed.out).contains("3\t12/31/2007\t23:59:59\t01:00\t1\tdBC"));
 }
 
@@ -273,7 +273,7 @@ TEST_F(LoggerCommandsTest, DownloadResultsGiveTheirExitStatus) {
         }
         Streams streams;
         const QString target = file(QString("%1.REC").arg(c.name));
-        EXPECT_EQ(downloadToFile(device, clock_, target, false, streams.out, streams.err), c.exit)
+        EXPECT_EQ(DownloadToFile(device, clock_, target, false, streams.out, streams.err), c.exit)
             << c.name;
         EXPECT_EQ(readAll(streams.out), c.out) << c.name;
         EXPECT_TRUE(readAll(streams.err).contains(c.err)) << readAll(streams.err).toStdString();

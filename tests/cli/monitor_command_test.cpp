@@ -18,7 +18,7 @@ TEST(MonitorCommand, PrintsTheAskedNumberOfReadingsFromTheSimulatedMeter) {
     auto meter = createSimulatedMeter(QString(), clock);
     ASSERT_TRUE(meter);
     Streams streams;
-    EXPECT_EQ(monitorDevice(*meter, clock, 5, streams.out, streams.err), 0);
+    EXPECT_EQ(MonitorDevice(*meter, clock, 5, streams.out, streams.err), 0);
 
     const QStringList lines = readAll(streams.out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
@@ -43,7 +43,7 @@ TEST(MonitorCommand, GivesUpAfterTenSilentSeconds) {
     auto meter = createSimulatedMeter("unplugged", clock);
     ASSERT_TRUE(meter);
     Streams streams;
-    EXPECT_EQ(monitorDevice(*meter, clock, 5, streams.out, streams.err), 1);
+    EXPECT_EQ(MonitorDevice(*meter, clock, 5, streams.out, streams.err), 1);
     EXPECT_GE(clock.tickMs(), 10'000);
     EXPECT_LT(clock.tickMs(), 11'000);
     EXPECT_TRUE(readAll(streams.out).isEmpty());
@@ -84,7 +84,7 @@ TEST(MonitorCommand, ReportsALostMeterAndGivesUpTenSecondsAfterItsLastReading) {
     ASSERT_TRUE(meter);
     MeterLostAfterReads lost(*meter, 3); // the probe, then two readings
     Streams streams;
-    EXPECT_EQ(monitorDevice(lost, clock, 5, streams.out, streams.err), 1);
+    EXPECT_EQ(MonitorDevice(lost, clock, 5, streams.out, streams.err), 1);
     EXPECT_EQ(readAll(streams.out).count('\n'), 2);
     const QString err = readAll(streams.err);
     EXPECT_TRUE(err.startsWith("On Connection\nNo Connection\n")) << err.toStdString();
@@ -106,13 +106,13 @@ TEST(MonitorCommand, LineShowsEveryIndicator) {
     state.maxMinMode = true;
     state.maxMinCode = 0x44;
     state.MeterRecording = true;
-    EXPECT_EQ(monitorLine(state), "09:59:07\t101.2\tdBC\tSLOW\t70-130\tMAX/MIN\tREC");
+    EXPECT_EQ(MonitorLine(state), "09:59:07\t101.2\tdBC\tSLOW\t70-130\tMAX/MIN\tREC");
 
     state.clockDigits = {NoDigitImage, 1, 2, 3, 4, 5};
     state.maxMinCode = 0x22;
     state.levelTenths = 5;
-    EXPECT_TRUE(monitorLine(state).startsWith("-1:23:45\t0.5\t"));
-    EXPECT_TRUE(monitorLine(state).contains("\tMIN\t"));
+    EXPECT_TRUE(MonitorLine(state).startsWith("-1:23:45\t0.5\t"));
+    EXPECT_TRUE(MonitorLine(state).contains("\tMIN\t"));
 }
 
 TEST(MonitorCommand, RejectsBadOptions) {
@@ -126,10 +126,10 @@ TEST(MonitorCommand, RejectsBadOptions) {
     };
     for (const QStringList& arguments : bad) {
         QString error;
-        EXPECT_FALSE(parseMonitorOptions(arguments, &error)) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(ParseMonitorOptions(arguments, &error)) << arguments.join(' ').toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
-    const auto options = parseMonitorOptions({"--simulate=seed=3", "--count", "4"}, nullptr);
+    const auto options = ParseMonitorOptions({"--simulate=seed=3", "--count", "4"}, nullptr);
     ASSERT_TRUE(options);
     EXPECT_TRUE(options->simulate);
     EXPECT_EQ(options->simulatorOptions, "seed=3");

@@ -34,7 +34,7 @@ protected:
 
 TEST_F(SetupCommandsTest, InfoPrintsTheWindowsFields) {
     auto meter = simulated();
-    EXPECT_EQ(meterInformation(*meter, out, err), 0);
+    EXPECT_EQ(PrintMeterInformation(*meter, out, err), 0);
     const QStringList lines = readAll(out).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[0], "Meter Time:\t03/07/2009   14:05:09");
@@ -51,11 +51,11 @@ TEST_F(SetupCommandsTest, InfoPrintsTheWindowsFields) {
 
 TEST_F(SetupCommandsTest, FailuresExitOneWithTheStatusCode) {
     auto unplugged = simulated("unplugged");
-    EXPECT_EQ(meterInformation(*unplugged, out, err), 1);
+    EXPECT_EQ(PrintMeterInformation(*unplugged, out, err), 1);
     auto silent = simulated("fail-every=1");
-    EXPECT_EQ(meterInformation(*silent, out, err), 1);
-    EXPECT_EQ(setMeterInterval(*unplugged, "00:10", out, err), 1);
-    EXPECT_EQ(setMeterClock(*unplugged, clock, out, err), 1);
+    EXPECT_EQ(PrintMeterInformation(*silent, out, err), 1);
+    EXPECT_EQ(SetMeterInterval(*unplugged, "00:10", out, err), 1);
+    EXPECT_EQ(SetMeterClock(*unplugged, clock, out, err), 1);
     EXPECT_TRUE(readAll(out).isEmpty());
     // Each with what its status means.
     EXPECT_EQ(readAll(err), "kor57-cli info: fail to open device (status 903). " +
@@ -74,7 +74,7 @@ TEST_F(SetupCommandsTest, SetIntervalValidatesBeforeTouchingTheMeter) {
     // A wrong interval is a wrong argument; 00:00 is outside 00:01..01:00 like 01:01.
     const char* wrong[] = {"00:61", "01:01", "05:00", "1:2:3", "ab", "", "5", "01:30", "00:00"};
     for (const char* text : wrong) {
-        EXPECT_EQ(setMeterInterval(device, text, out, err), 2) << text;
+        EXPECT_EQ(SetMeterInterval(device, text, out, err), 2) << text;
     }
     EXPECT_TRUE(device.calls.empty());
     EXPECT_EQ(
@@ -84,7 +84,7 @@ TEST_F(SetupCommandsTest, SetIntervalValidatesBeforeTouchingTheMeter) {
         int(std::size(wrong)));
 
     auto meter = simulated();
-    EXPECT_EQ(setMeterInterval(*meter, "00:30", out, err), 0);
+    EXPECT_EQ(SetMeterInterval(*meter, "00:30", out, err), 0);
     EXPECT_EQ(meter->logger().intervalSetting(), 30);
     EXPECT_EQ(readAll(out), "Recording Interval Setup Successfully, turn off and turn on the "
                             "meter to effective\n");
@@ -93,10 +93,10 @@ TEST_F(SetupCommandsTest, SetIntervalValidatesBeforeTouchingTheMeter) {
 TEST_F(SetupCommandsTest, SetClockGivesTheMeterTheComputerTime) {
     auto meter = simulated();
     clock.advanceMs(3'600'000);
-    EXPECT_EQ(setMeterClock(*meter, clock, out, err), 0);
+    EXPECT_EQ(SetMeterClock(*meter, clock, out, err), 0);
     EXPECT_EQ(readAll(out), "Meter time updated successfully\n");
     std::rewind(out);
-    EXPECT_EQ(meterInformation(*meter, out, err), 0);
+    EXPECT_EQ(PrintMeterInformation(*meter, out, err), 0);
     EXPECT_TRUE(readAll(out).contains("Meter Time:\t03/07/2009   15:05:09"));
 }
 
@@ -104,7 +104,7 @@ TEST_F(SetupCommandsTest, EraseAsksAndIsRefusedWhileRecording) {
     auto meter = simulated();
     const int sets = meter->logger().setCount();
     int asked = 0;
-    EXPECT_EQ(eraseMeterMemory(
+    EXPECT_EQ(EraseMeterMemory(
                   *meter, [&] { return ++asked, false; }, out, err),
               1);
     EXPECT_EQ(meter->logger().setCount(), sets);
@@ -114,7 +114,7 @@ TEST_F(SetupCommandsTest, EraseAsksAndIsRefusedWhileRecording) {
     CommandPacket rec;
     rec.setCommand(MeterCommand::KeyRec);
     ASSERT_EQ(meter->writeCommand(rec.view()), 0);
-    EXPECT_EQ(eraseMeterMemory(
+    EXPECT_EQ(EraseMeterMemory(
                   *meter, [&] { return ++asked, true; }, out, err),
               1);
     EXPECT_EQ(asked, 1);
@@ -122,7 +122,7 @@ TEST_F(SetupCommandsTest, EraseAsksAndIsRefusedWhileRecording) {
     ASSERT_EQ(meter->open(MeterVendorId, MeterProductId), 0);
     ASSERT_EQ(meter->writeCommand(rec.view()), 0); // REC again: the set is closed
 
-    EXPECT_EQ(eraseMeterMemory(
+    EXPECT_EQ(EraseMeterMemory(
                   *meter, [&] { return ++asked, true; }, out, err),
               0);
     EXPECT_EQ(meter->logger().setCount(), 0);
@@ -139,7 +139,7 @@ TEST_F(SetupCommandsTest, EraseAsksAndIsRefusedWhileRecording) {
         const int kept = unsure->logger().setCount();
         ASSERT_GT(kept, 0);
         Streams streams;
-        EXPECT_EQ(eraseMeterMemory(
+        EXPECT_EQ(EraseMeterMemory(
                       *unsure, [&] { return ++asked, true; }, streams.out, streams.err),
                   1);
         EXPECT_EQ(unsure->logger().setCount(), kept);
@@ -152,7 +152,7 @@ TEST_F(SetupCommandsTest, EraseAsksAndIsRefusedWhileRecording) {
     }
 
     auto faulty = simulated("bad-echo");
-    EXPECT_EQ(eraseMeterMemory(
+    EXPECT_EQ(EraseMeterMemory(
                   *faulty, [] { return true; }, out, err),
               1);
     EXPECT_TRUE(readAll(err).endsWith("kor57-cli erase: no response from device, error "

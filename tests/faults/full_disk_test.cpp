@@ -3,7 +3,7 @@
 // message gives the system's reason. Each writer meets a small file system filled to the last
 // block, and, where it takes any path, a device on which every write fails.
 #include "chart/chart_model.h"
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "files/grid_export.h"
 #include "graph/graph_marks.h"

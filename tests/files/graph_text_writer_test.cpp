@@ -379,5 +379,32 @@ TEST_F(GraphTextFileTest, AFailedWriteLeavesTheEarlierFileAsItWas) {
     EXPECT_EQ(leftovers(), QStringList{"g.txt"});
 }
 
+TEST(GraphTextPointsOfSeries, WritesASecondLevelOnlyForExactlyTwoSeries) {
+    const std::vector<double> x = {45000.5, 45000.6};
+    const std::vector<float> a = {60.0f, 61.0f};
+    const std::vector<float> b = {70.0f, 71.0f};
+    const std::vector<float> c = {80.0f, 81.0f};
+    const std::vector<LevelSeries> all = {{x, a}, {x, b}, {x, c}};
+    struct Case {
+        size_t series;
+        qsizetype count;
+        bool secondLevel;
+    };
+    for (const Case& c :
+         {Case{0, 0, false}, Case{1, 2, false}, Case{2, 2, true}, Case{3, 2, false}}) {
+        const GraphTextPoints points =
+            GraphTextPointsOf(std::span<const LevelSeries>(all).first(c.series));
+        EXPECT_EQ(points.count(), c.count) << c.series;
+        EXPECT_EQ(!points.level1.empty(), c.secondLevel) << c.series;
+        if (c.series > 0) {
+            EXPECT_EQ(points.x.data(), x.data());
+            EXPECT_EQ(points.level0.data(), a.data());
+        }
+        if (c.secondLevel) {
+            EXPECT_EQ(points.level1.data(), b.data());
+        }
+    }
+}
+
 } // namespace
 } // namespace kor57

@@ -295,7 +295,7 @@ TEST(NoiseStatistics, ExportLinesForTheWholeGraphAndBetweenTheCursors) {
               "SEL Between A and B:60.0dB\n"
               "Duration Between A and B:0:00:01.0\n"
               "Time Above 65.0dB Between A and B:0:00:00.0\n");
-    EXPECT_EQ(durationText(3725.25), "1:02:05.3");
+    EXPECT_EQ(DurationText(3725.25), "1:02:05.3");
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST(DeviceOption, ReadsTheSerialNumberOfTheMeterToUse) {
         const CommandLineParse program = parseCommandLine(c.arguments);
         EXPECT_EQ(program.ok(), c.ok) << args;
         QString error;
-        const auto monitor = cli::parseMonitorOptions(c.arguments, &error);
+        const auto monitor = cli::ParseMonitorOptions(c.arguments, &error);
         EXPECT_EQ(monitor.has_value(), c.ok) << args;
         if (c.ok) {
             EXPECT_EQ(program.commandLine.deviceRequest().choice, DeviceChoice::Hid) << args;
@@ -54,11 +54,11 @@ TEST(DeviceOption, EveryMeterCommandUsesTheChosenMeterOnly) {
         QStringList arguments;
     };
     const Case cases[] = {
-        {"download", cli::runDownload, {dir.filePath("m.REC"), "--device", "hid:KOR0002"}},
-        {"info", cli::runInfo, {"--device=hid:KOR0002"}},
-        {"set-clock", cli::runSetClock, {"--device", "hid:KOR0002"}},
-        {"set-interval", cli::runSetInterval, {"00:05", "--device", "hid:KOR0002"}},
-        {"erase", cli::runErase, {"--yes", "--device", "hid:KOR0002"}},
+        {"download", cli::RunDownload, {dir.filePath("m.REC"), "--device", "hid:KOR0002"}},
+        {"info", cli::RunInfo, {"--device=hid:KOR0002"}},
+        {"set-clock", cli::RunSetClock, {"--device", "hid:KOR0002"}},
+        {"set-interval", cli::RunSetInterval, {"00:05", "--device", "hid:KOR0002"}},
+        {"erase", cli::RunErase, {"--yes", "--device", "hid:KOR0002"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,10 +77,10 @@ TEST(DeviceOption, EveryMeterCommandUsesTheChosenMeterOnly) {
     // arguments were understood (1), a device it does not know before (2).
     Streams streams;
     EXPECT_EQ(
-        cli::runLeqMeasure({"--duration", "1", "--device", "hid:KOR0002", "--log", dir.path()},
+        cli::RunLeqMeasure({"--duration", "1", "--device", "hid:KOR0002", "--log", dir.path()},
                            streams.out, streams.err),
         1);
-    EXPECT_EQ(cli::runLeqMeasure({"--duration", "1", "--device", "hid:", "--log", dir.path()},
+    EXPECT_EQ(cli::RunLeqMeasure({"--duration", "1", "--device", "hid:", "--log", dir.path()},
                                  streams.out, streams.err),
               2);
 }

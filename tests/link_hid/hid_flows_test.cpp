@@ -97,19 +97,19 @@ TEST_P(HidFlows, EndAsTheUserIsTold) {
     const QString file = dir.filePath("memory.REC");
     switch (c.flow) {
     case Flow::Live:
-        exit = cli::monitorDevice(*device, clock, 4, streams.out, streams.err);
+        exit = cli::MonitorDevice(*device, clock, 4, streams.out, streams.err);
         break;
     case Flow::Download:
-        exit = cli::downloadToFile(*device, clock, file, false, streams.out, streams.err);
+        exit = cli::DownloadToFile(*device, clock, file, false, streams.out, streams.err);
         break;
     case Flow::Information:
-        exit = cli::meterInformation(*device, streams.out, streams.err);
+        exit = cli::PrintMeterInformation(*device, streams.out, streams.err);
         break;
     case Flow::SetClock:
-        exit = cli::setMeterClock(*device, clock, streams.out, streams.err);
+        exit = cli::SetMeterClock(*device, clock, streams.out, streams.err);
         break;
     case Flow::Leq:
-        exit = cli::measureLeq(*device, clock, 3, QString(), streams.out, streams.err);
+        exit = cli::MeasureLeq(*device, clock, 3, QString(), streams.out, streams.err);
         break;
     }
     const QString out = readAll(streams.out);

@@ -189,7 +189,7 @@ TEST_F(HidMeterDeviceTest, DevicesListsTheAttachedMetersWithTheirSerialNumbers) 
     bus.plugBackIn(locked); // found again, under a new path
     {
         Streams streams;
-        EXPECT_EQ(cli::runDevices({}, streams.out, streams.err), 0);
+        EXPECT_EQ(cli::RunDevices({}, streams.out, streams.err), 0);
         EXPECT_EQ(readAll(streams.out), "KOR0001\t/dev/hidraw0\tready\n"
                                         "KOR0002\t/dev/hidraw2\tno permission\n");
         const QString err = readAll(streams.err);
@@ -201,11 +201,11 @@ TEST_F(HidMeterDeviceTest, DevicesListsTheAttachedMetersWithTheirSerialNumbers) 
 
     FakeHidBus empty(clock);
     Streams streams;
-    EXPECT_EQ(cli::runDevices({}, streams.out, streams.err), 0);
+    EXPECT_EQ(cli::RunDevices({}, streams.out, streams.err), 0);
     EXPECT_EQ(readAll(streams.out), "");
     EXPECT_EQ(readAll(streams.err),
               "kor57-cli devices: no meter is attached (USB vendor 04d9, product e000)\n");
-    EXPECT_EQ(cli::runDevices({"--all"}, streams.out, streams.err), 2);
+    EXPECT_EQ(cli::RunDevices({"--all"}, streams.out, streams.err), 2);
 }
 
 } // namespace

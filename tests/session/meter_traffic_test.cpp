@@ -49,7 +49,7 @@ SessionResult runSession(MeterDevice& device, Clock& clock, const ProgramPaths& 
     device.close();
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    cli::monitorDevice(device, clock, 8, out, err);
+    cli::MonitorDevice(device, clock, 8, out, err);
     result.monitorOut = readAll(out);
     result.monitorErr = readAll(err);
     std::fclose(out);
@@ -204,9 +204,9 @@ TEST_F(MeterTraffic, DamagedLogsAreRefusedWithTheirLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.log.toStdString());
-        QString error;
-        EXPECT_FALSE(ParseTrafficLog(c.log, &error));
-        EXPECT_EQ(error, c.error);
+        const auto records = ParseTrafficLog(c.log);
+        ASSERT_FALSE(records);
+        EXPECT_EQ(records.error().message, c.error);
     }
 }
 

@@ -69,9 +69,9 @@ TEST(SimulatedMeterLeq, BadClockOptionIsCheckedAndListed) {
     EXPECT_EQ(parseSimulatorOptions("bad-clock=7")->badClockEvery, 7);
     EXPECT_EQ(parseSimulatorOptions("")->badClockEvery, 0);
     for (const char* text : {"bad-clock=0", "bad-clock=", "bad-clock", "bad-clock=x"}) {
-        QString error;
-        EXPECT_FALSE(parseSimulatorOptions(text, &error)) << text;
-        EXPECT_TRUE(error.contains("bad-clock")) << text;
+        const Result<SimulatorOptions> parsed = parseSimulatorOptions(text);
+        ASSERT_FALSE(parsed) << text;
+        EXPECT_TRUE(parsed.error().message.contains("bad-clock")) << text;
     }
     EXPECT_TRUE(simulatorOptionsHelp().contains("bad-clock=K"));
 }

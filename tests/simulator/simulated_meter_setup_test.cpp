@@ -141,9 +141,8 @@ TEST_F(SimulatedMeterSetupTest, BadEchoFaultRefusesTheEraseAndTheWrites) {
         0);
     EXPECT_EQ(value, 0xFB);
 
-    QString error;
-    EXPECT_TRUE(parseSimulatorOptions("bad-echo", &error).value_or(SimulatorOptions{}).badEcho);
-    EXPECT_FALSE(parseSimulatorOptions("bad-echo=1", &error).has_value());
+    EXPECT_TRUE(parseSimulatorOptions("bad-echo").value_or(SimulatorOptions{}).badEcho);
+    EXPECT_FALSE(parseSimulatorOptions("bad-echo=1").has_value());
 }
 
 } // namespace

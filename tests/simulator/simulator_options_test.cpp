@@ -76,8 +76,9 @@ TEST(SimulatorOptionsTest, BadOptionsAreRefusedWithTheirName) {
     };
     for (const auto& [text, named] : cases) {
         SCOPED_TRACE(text.toStdString());
-        QString error;
-        EXPECT_FALSE(parseSimulatorOptions(text, &error));
+        const Result<SimulatorOptions> parsed = parseSimulatorOptions(text);
+        ASSERT_FALSE(parsed);
+        const QString& error = parsed.error().message;
         EXPECT_TRUE(error.contains(named)) << error.toStdString();
     }
 }

@@ -41,8 +41,8 @@ TEST(StationCommand, WrongArgumentsExit2AndSayWhatIsWrong) {
         SCOPED_TRACE((QString(c.command) + ' ' + c.arguments.join(' ')).toStdString());
         test::Streams streams;
         const int status = QString(c.command) == "station"
-                               ? runStationCommand(c.arguments, streams.out, streams.err)
-                               : runReportCommand(c.arguments, streams.out, streams.err);
+                               ? RunStationCommand(c.arguments, streams.out, streams.err)
+                               : RunReportCommand(c.arguments, streams.out, streams.err);
         EXPECT_EQ(status, 2);
         const QString err = test::readAll(streams.err);
         EXPECT_TRUE(err.startsWith(QString("kor57-cli ") + c.command + ": ")) << err.toStdString();
@@ -67,7 +67,7 @@ TEST(StationCommand, ReportOfAFileThatHoldsNoStationDatabaseExits1) {
     for (const auto& c : cases) {
         test::Streams streams;
         EXPECT_EQ(
-            runReportCommand({"--db", c.path, "--day", "2024-06-12"}, streams.out, streams.err), 1);
+            RunReportCommand({"--db", c.path, "--day", "2024-06-12"}, streams.out, streams.err), 1);
         EXPECT_TRUE(test::readAll(streams.err).contains(c.says));
     }
     EXPECT_FALSE(QFile::exists(folder.filePath("missing.sqlite")));

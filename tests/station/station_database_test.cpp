@@ -81,7 +81,7 @@ TEST(StationDatabase, RefusesWhatItCannotAppendToAndLeavesItAsItWas) {
         const QByteArray before = fileBytes(path);
         const QStringList namesBefore = QDir(folder.path()).entryList(QDir::Files);
         test::Streams streams;
-        const int status = runStationCommand({"--db", path, "--simulate", "--duration", "1"},
+        const int status = RunStationCommand({"--db", path, "--simulate", "--duration", "1"},
                                              streams.out, streams.err);
         EXPECT_EQ(status, 1);
         const QString err = test::readAll(streams.err);

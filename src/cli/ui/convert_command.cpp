@@ -1,9 +1,9 @@
 #include "cli/ui/convert_command.h"
 
+#include "chart/graph_file.h"
 #include "chart/ui/chart_picture.h"
 #include "chart/ui/chart_view.h"
 #include "cli/convert_command.h"
-#include "files/graph_file.h"
 #include "files/save_graph.h"
 
 #include <QApplication>

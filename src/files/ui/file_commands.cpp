@@ -1,6 +1,6 @@
 #include "files/ui/file_commands.h"
 
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/list_table.h"
 #include "files/save_graph.h"
 #include "files/table_graph.h"

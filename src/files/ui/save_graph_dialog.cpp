@@ -1,6 +1,6 @@
 #include "files/ui/save_graph_dialog.h"
 
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/save_graph.h"
 #include "files/ui/saving_progress.h"
 #include "files/ui/scope_dialog.h"
@@ -16,16 +16,7 @@
 namespace kor57 {
 
 GraphTextPoints GraphTextPointsOf(const ChartModel& chart) {
-    GraphTextPoints points;
-    if (chart.subsets() < 1) {
-        return points;
-    }
-    points.x = chart.subsetX(0);
-    points.level0 = chart.subsetY(0);
-    if (chart.subsets() == 2) {
-        points.level1 = chart.subsetY(1);
-    }
-    return points;
+    return GraphTextPointsOf(chart.allSeries());
 }
 
 bool WriteGraphText(const ChartModel& chart, const QString& path, GraphTextSeparator separator,

@@ -1,6 +1,7 @@
 #include "graph/ui/graph_window.h"
 
 #include "graph/graph_statistics.h"
+#include "graph/sampling_rate_list.h"
 #include "graph/ui/graph_marks_controller.h"
 #include "graph/ui/noise_statistics_panel.h"
 #include "platform/text_formats.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/drawn_icon.h"
 #include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
-#include "realtime/real_time_recorder.h"
 
 #include "chart/ui/custom_plot.h"
 #include <QButtonGroup>

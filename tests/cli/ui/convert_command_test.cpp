@@ -1,8 +1,8 @@
 #include "cli/ui/convert_command.h"
 
 #include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/cli_test_streams.h"
-#include "files/graph_file.h"
 #include "graph/chart_setup.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "files/ui/file_commands.h"

@@ -1,4 +1,4 @@
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "files/save_graph.h"
 #include "files/ui/save_graph_dialog.h"
 #include "files/ui/scope_dialog.h"

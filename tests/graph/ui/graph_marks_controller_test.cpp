@@ -1,8 +1,8 @@
 #include "graph/ui/graph_marks_controller.h"
 
+#include "chart/graph_file.h"
 #include "chart/ui/chart_view.h"
 #include "chart/ui/custom_plot.h"
-#include "files/graph_file.h"
 #include "graph/ui/anno_edit_dialog.h"
 #include "graph/ui/cross_cursor.h"
 #include "graph/ui/del_anno_dialog.h"

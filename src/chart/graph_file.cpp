@@ -1,4 +1,4 @@
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 
 #include "chart/chart_state.h"
 #include "platform/regular_file.h"
@@ -97,10 +97,9 @@ bool ReadChartFileBlock(const QString& path, QByteArray& block, QString* error) 
     if (head.size() != std::min<qint64>(length, ChartState::HeadSize)) {
         return readError();
     }
-    QString why;
-    const std::optional<qint64> dataEnd = ChartState::dataEnd(head, length, &why);
+    const Result<qint64> dataEnd = ChartState::dataEnd(head, length);
     if (!dataEnd) {
-        return damaged(why);
+        return damaged(dataEnd.error().message);
     }
     const qint64 tailBytes = qint64(length) - *dataEnd;
     if (!file.seek(qint64(sizeof length) + *dataEnd)) {
@@ -110,8 +109,9 @@ bool ReadChartFileBlock(const QString& path, QByteArray& block, QString* error) 
     if (tail.size() != std::min(tailBytes, kTailProbeBytes)) {
         return readError();
     }
-    if (!ChartState::checkTail(tail, tail.size() == tailBytes, &why)) {
-        return damaged(why);
+    if (const Result<void> checked = ChartState::checkTail(tail, tail.size() == tailBytes);
+        !checked) {
+        return damaged(checked.error().message);
     }
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
     if (!file.seek(qint64(sizeof length))) {
@@ -130,10 +130,9 @@ bool ReadChartFileBlock(const QString& path, QByteArray& block, QString* error) 
 
 bool LoadChartFileBlock(const QByteArray& block, const QString& path, ChartModel& chart,
                         QString* error) {
-    QString why;
-    if (!ChartState::load(block, chart, &why)) {
-        return setError(
-            error, QStringLiteral("The graph file \"%1\" is damaged: %2.").arg(shown(path), why));
+    if (const Result<void> loaded = ChartState::load(block, chart); !loaded) {
+        return setError(error, QStringLiteral("The graph file \"%1\" is damaged: %2.")
+                                   .arg(shown(path), loaded.error().message));
     }
     return true;
 }

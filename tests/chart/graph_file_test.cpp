@@ -1,5 +1,5 @@
 #include "chart/full_chart_model.h"
-#include "files/graph_file.h"
+#include "chart/graph_file.h"
 #include "graph/graph_statistics.h"
 #include "support/fifo.h"
 

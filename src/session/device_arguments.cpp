@@ -1,8 +1,8 @@
-#include "cli/device_arguments.h"
+#include "session/device_arguments.h"
 
-namespace kor57::cli {
+namespace kor57 {
 
-bool takeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& request, bool& chosen,
+bool TakeDeviceArgument(const QStringList& arguments, int& i, DeviceRequest& request, bool& chosen,
                         QString& error) {
     const QString& a = arguments[i];
     const auto valueOf = [&](const QString& option) -> QString {
@@ -53,7 +53,7 @@ int WithTrafficLogStatus(int status, const MeterDevice& device, const char* comm
     return 1;
 }
 
-bool takeHidDevice(const QStringList& arguments, qsizetype& i, QString& serial) {
+bool TakeHidDevice(const QStringList& arguments, qsizetype& i, QString& serial) {
     const QString& a = arguments[i];
     QString value;
     if (a.startsWith(QLatin1String("--device="))) {
@@ -69,4 +69,4 @@ bool takeHidDevice(const QStringList& arguments, qsizetype& i, QString& serial) 
     return true;
 }
 
-} // namespace kor57::cli
+} // namespace kor57
