@@ -12,6 +12,8 @@ packages=(
   libsqlite3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth cmark
+  # The package test checks the desktop entry with desktop-file-validate.
+  desktop-file-utils
   # The tests draw text in these fonts and no others (tests/CMakeLists.txt pins fontconfig to
   # them), so that text metrics, printouts and pictures are the same on every machine.
   fonts-dejavu-core

@@ -112,9 +112,11 @@ int main(int argc, char** argv) {
         }
         kor57::FileSettingsStore settings(kor57::FileSettingsStore::defaultFilePath());
         kor57::QtUserDialogs dialogs;
+        dialogs.setProgramFolder(paths.programFolder);
 
         kor57::TfrmMain frmMain(*device, clock, dialogs, settings, paths);
         dialogs.setParent(&frmMain);
+        dialogs.setStatusSink([&frmMain](const QString& text) { frmMain.showStatusMessage(text); });
         frmMain.setSplashWindow(splash);
         frmMain.setSetupMenuShown(commandLine.setupMenu);
         if (commandLine.startRecording) {

@@ -19,6 +19,13 @@ QString NoMeterAnsweredExplanation() {
         "of the sources; the package installs it), then unplug the meter and plug it in again.");
 }
 
+QString NoMeterHint() {
+    return QStringLiteral("No meter answered. To try KOR57 without one, start it with "
+                          "\"kor57 --simulate\". A meter on USB needs the udev rule "
+                          "60-kor57-meter.rules (see the README); plug it in again after "
+                          "installing it.");
+}
+
 namespace {
 
 // The step behind a code, from the codes of every operation that talks to the meter.

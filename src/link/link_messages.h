@@ -24,6 +24,10 @@ QString errorCodeMessage(int code);
 // sentence or two, without the code. Empty for 0 and for codes that are no exchange's.
 QString StatusExplanation(int status);
 
+// Said once per start when no meter has answered: how to try the program without one, and what
+// a meter on Linux needs.
+QString NoMeterHint();
+
 // When no meter answers at all: what to check, the permission on Linux included.
 QString NoMeterAnsweredExplanation();
 

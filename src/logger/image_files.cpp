@@ -233,6 +233,7 @@ bool SaveCollectionFileCommand(UserDialogs& dialogs, const ProgramPaths& paths,
         dialogs.message(error);
         return false;
     }
+    dialogs.showStatus(SavedFileStatus(path));
     return true;
 }
 

@@ -68,6 +68,13 @@ QString twoHexDigits(quint8 byte) {
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// The meter's clock as the information shows it, month first, from its two-digit fields.
+QString meterTimeText(const QString& year, const QString& month, const QString& day,
+                      const QString& hour, const QString& minute, const QString& second) {
+    return month + u'/' + day + QStringLiteral("/20") + year + QStringLiteral("   ") + hour + u':' +
+           minute + u':' + second;
+}
+
 } // namespace
 
 QString ClockSetMessage(int status) {
@@ -151,14 +158,37 @@ qint64 AvailableSamples(qint64 lastAddress) {
     return (qint64{image::LoggerEnd} + 1 - lastAddress) / 2; // C++ division truncates toward 0
 }
 
+QString MeterClockHint(std::span<const DateTime> setStarts, DateTime now) {
+    // 1 January 2000, in days since 30 December 1899.
+    constexpr DateTime kYear2000 = 36526.0;
+    // The computer's clock and the meter's may differ by a little without either being wrong.
+    constexpr DateTime kSlack = 1.0 / 24.0;
+    for (const DateTime start : setStarts) {
+        if (start < kYear2000 || start > now + kSlack) {
+            return QStringLiteral(
+                "A data set starts in the future or before 2000: the meter's clock is wrong. Set "
+                "it with Data Logger > Setup > Adjust Meter Time To Computer Time (start KOR57 "
+                "with its Meter Set-up action or \"kor57 --setup-menu\"), or with \"kor57-cli "
+                "set-clock\".");
+        }
+    }
+    return {};
+}
+
+QString ClockBlockMeterTime(const ReplyBuffer& clockBlock) {
+    namespace B = ClockBlockByte;
+    const auto clock = [&clockBlock](int at) { return twoHexDigits(clockBlock[at]); };
+    return meterTimeText(clock(B::Year), clock(B::Month), clock(B::Day), clock(B::Hour),
+                         clock(B::Minute), clock(B::Second));
+}
+
 MeterInformation FormatMeterInformation(const ReplyBuffer& reply, const QByteArray& serialNumber) {
     namespace R = InformationReply;
     MeterInformation info;
     info.version = fixedText(reply[R::FirmwareVersion] * 0.01, 2);
     // Year, month, day, hour, minute, second, shown month first.
     const auto clock = [&reply](int offset) { return twoHexDigits(reply[R::ClockYear + offset]); };
-    info.meterTime = clock(1) + u'/' + clock(2) + QStringLiteral("/20") + clock(0) +
-                     QStringLiteral("   ") + clock(3) + u':' + clock(4) + u':' + clock(5);
+    info.meterTime = meterTimeText(clock(0), clock(1), clock(2), clock(3), clock(4), clock(5));
     info.interval = QString::number(reply[R::Interval]);
     info.dataSets = QString::number(MeterDataSetCount(reply));
     info.memoryAvailable =

@@ -9,10 +9,13 @@
 #include "link/command_packet.h"
 #include "link/meter_device.h"
 
+#include "platform/clock.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace kor57 {
 
@@ -88,6 +91,14 @@ struct MeterInformation {
 // The fields from an information reply and the serial number. Any 32 bytes give texts: a clock
 // byte that is not BCD shows as its two hexadecimal digits.
 MeterInformation FormatMeterInformation(const ReplyBuffer& reply, const QByteArray& serialNumber);
+
+// A data set whose start lies in the future or before 2000 comes from a meter whose clock is
+// wrong: the hint then says how to set it; empty when every start is plausible.
+QString MeterClockHint(std::span<const DateTime> setStarts, DateTime now);
+
+// The meter time a clock block sets, in the information's form (MM/DD/20YY   hh:mm:ss): what the
+// set-up window shows after the meter took the block.
+QString ClockBlockMeterTime(const ReplyBuffer& clockBlock);
 
 // The free sample places the meter reports for its last address in use: (0x1F500 - last) / 2,
 // truncated toward zero.

@@ -1,6 +1,7 @@
 #include "logger/memory_download.h"
 
 #include "link/command_exchange.h"
+#include "link/link_messages.h"
 #include "link/memory_image_layout.h"
 #include "logger/image_files.h"
 #include "platform/user_dialogs.h"
@@ -61,6 +62,7 @@ LoadOutcome LoadFromMeter(MeterDevice& device, LinkState& link, Clock& clock,
     LoadOutcome outcome;
     MemoryImage image;
     outcome.result = DownloadMemory(device, link, image, progress);
+    outcome.blocksReceived = int(image.bytes.size() / BlockLength);
     if (outcome.result != DownloadResult::Ok) {
         return outcome;
     }
@@ -88,6 +90,33 @@ std::optional<QString> LoadResultMessage(int result) {
            QString::number(result);
 }
 
+QString LoadFailureDetails(const LoadOutcome& outcome) {
+    if (LoadSucceeded(outcome.result) || outcome.result == ParseResult::NoDataSets) {
+        return {};
+    }
+    switch (outcome.result) {
+    case DownloadResult::NextWriteFailed:
+    case DownloadResult::NextReadFailed:
+    case DownloadResult::EndWriteFailed:
+    case DownloadResult::Incomplete:
+        return QStringLiteral("The meter stopped answering after block %1 of its memory. ")
+                   .arg(outcome.blocksReceived) +
+               StatusExplanation(outcome.result);
+    case DownloadResult::FirstBlockWrong:
+        return QStringLiteral("The first block of the meter's memory was damaged. Retry; if it "
+                              "fails again, switch the meter off and on.");
+    default:
+        break;
+    }
+    const QString explanation = StatusExplanation(outcome.result);
+    if (!explanation.isEmpty()) {
+        return explanation;
+    }
+    // The memory arrived but does not read as data sets.
+    return QStringLiteral("The meter's memory arrived but could not be read as data sets: the "
+                          "reply was damaged. Retry the download.");
+}
+
 void AbandonLoad(MeterDevice& device, LinkState& link) {
     AbandonExchange(device, link.MainCommandPacket);
 }
@@ -98,7 +127,11 @@ bool FinishLoad(const LoadOutcome& outcome, UserDialogs& dialogs, MeterDevice& d
         dialogs.message(outcome.tempImageError);
     }
     if (const std::optional<QString> message = LoadResultMessage(outcome.result)) {
-        dialogs.message(*message);
+        if (outcome.result == ParseResult::NoDataSets) {
+            dialogs.message(*message);
+        } else {
+            dialogs.warning(*message, LoadFailureDetails(outcome));
+        }
         if (outcome.result != ParseResult::NoDataSets) {
             AbandonLoad(device, link);
         }

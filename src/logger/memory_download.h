@@ -58,7 +58,13 @@ struct LoadOutcome {
     bool storeReplaced = false;
     // The data sets were loaded but the temporary image file could not be written.
     QString tempImageError;
+    // The 32-byte blocks of the memory that arrived before the transfer ended.
+    int blocksReceived = 0;
 };
+
+// What a failed load means for the user, shown below its message: the step that failed, the
+// block the meter stopped at, what to do. Empty for a load that succeeded or found no data.
+QString LoadFailureDetails(const LoadOutcome& outcome);
 
 // Download, parse into the data sets and keep the image in the temporary image file. A failed
 // download or a parse result of 31 or 32 leaves the data sets and the temporary image file as

@@ -7,6 +7,9 @@ class QDialog;
 
 namespace kor57 {
 
+// The status bar's word that a file was written: "Saved " and the whole path.
+QString SavedFileStatus(const QString& path);
+
 enum class DialogButtons { Ok, YesNo, YesNoCancel };
 enum class DialogAnswer { Ok, Yes, No, Cancel };
 
@@ -34,6 +37,16 @@ public:
     // reports a failure must not pause until someone clicks OK). Doubles that never wait may
     // keep this default.
     virtual void notify(const QString& text) { message(text); }
+    // A failure, with the warning icon: what failed (text) and, below it, what it means and what
+    // to do (details; empty for none). Dialogs that cannot show them apart show the details as
+    // a second paragraph of the text.
+    virtual void warning(const QString& text, const QString& details) {
+        message(details.isEmpty() ? text : text + QStringLiteral("\n\n") + details);
+    }
+    // A short message in the program's status bar that needs no answer and holds nothing up
+    // ("Saved FILE"). Doubles that do not look at the status bar may keep this default, which
+    // shows nothing.
+    virtual void showStatus(const QString& text) { (void)text; }
     // A confirmation question; Cancel (or closing the box) answers Cancel.
     virtual DialogAnswer ask(const QString& text, DialogButtons buttons) = 0;
     // A question with its details and default button. Dialogs that cannot show them apart show

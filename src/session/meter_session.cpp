@@ -122,6 +122,11 @@ void MeterSession::updateCommandStates() {
     Q_EMIT commandStatesChanged(commandStates());
 }
 
+namespace {
+// Two seconds of the 500 ms poll.
+constexpr int kTicksBeforeNoMeterSaid = 4;
+} // namespace
+
 void MeterSession::MainTimerTimer() {
     switch (MainTimerTick(state_.connection, state_.link, device_)) {
     case TickEvent::Connected:
@@ -158,6 +163,12 @@ void MeterSession::MainTimerTimer() {
     case TickEvent::Nothing:
     case TickEvent::ReplyIgnored:
         break;
+    }
+    if (state_.connection.MeterConnected) {
+        noMeterSaid_ = true; // a meter answered: nothing to say about its absence
+    } else if (!noMeterSaid_ && ++ticksWithoutMeter_ >= kTicksBeforeNoMeterSaid) {
+        noMeterSaid_ = true;
+        Q_EMIT noMeterAnswered();
     }
     const QString problem = device_.openProblem();
     if (problem != meterProblem_) {

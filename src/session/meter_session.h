@@ -105,6 +105,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // The meter was found (true) or lost after five failed polls (false).
     void connectionChanged(bool connected);
+    // Once per start: the polling has run for two seconds and no meter has answered yet.
+    void noMeterAnswered();
     // A live reply was decoded: the panel's next state, whether or not a panel is open.
     void liveReading(const PanelState& panel);
     // The level of that reply, in tenths of a dB (the real-time recording takes it from here).
@@ -131,6 +133,10 @@ private:
     bool polling_ = false;
     bool panelOpen_ = false;
     bool meterLost_ = false;
+    // Ticks without a meter since the polling started, until a meter answers or the program has
+    // said that none did.
+    int ticksWithoutMeter_ = 0;
+    bool noMeterSaid_ = false;
     bool tableWindowActive_ = false;
     QString meterProblem_; // the device's open problem after the last tick
 };

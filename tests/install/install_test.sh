@@ -17,6 +17,11 @@ for f in usr/bin/kor57 usr/bin/kor57-cli usr/share/kor57/KOR57Help.htm \
          usr/share/icons/hicolor/48x48/apps/kor57.png; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
+# The desktop entry is valid, and its Meter Set-up action opens the program with the set-up
+# menu shown, the way to the meter's clock.
+desktop="$root/usr/share/applications/kor57.desktop"
+desktop-file-validate "$desktop" || fail "the desktop entry is not valid"
+grep -qx 'Exec=kor57 --setup-menu' "$desktop" || fail "the desktop entry has no Meter Set-up action"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libhidapi-hidraw0 libqcustomplot2.1-qt6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends lacks $lib: $depends"

@@ -15,11 +15,16 @@ class AnsweringDialogs final : public UserDialogs {
 public:
     std::deque<DialogAnswer> answers;
     std::deque<QString> fileNames;
-    QStringList texts;       // messages and questions, in order
+    QStringList texts;       // messages, warnings and questions, in order
+    QStringList warnings;    // the details shown with each warning
     QStringList directories; // where each file dialog started
     int surprises = 0;
 
     void message(const QString& text) override { texts << text; }
+    void warning(const QString& text, const QString& details) override {
+        texts << text;
+        warnings << details;
+    }
     DialogAnswer ask(const QString& text, DialogButtons) override {
         texts << text;
         return next(answers, DialogAnswer::Cancel);

@@ -303,5 +303,30 @@ TEST(SetupCommandBytesTest, ClockBlockAndAddressBytes) {
     EXPECT_EQ(device.commandsWritten().at(0), (Bytes{0x02, 'W', 0x01, 0x11, 0x70, 0x2A, 0x03}));
 }
 
+TEST(MeterClockHintTest, SetsInTheFutureOrBefore2000NameTheWayToTheClock) {
+    const DateTime now = 46000.5; // in 2025
+    struct Case {
+        const char* name;
+        std::vector<DateTime> starts;
+        bool hint;
+    };
+    const Case cases[] = {
+        {"plausible starts", {45000.0, 45999.9}, false},
+        {"no sets", {}, false},
+        {"a minute ahead of the computer", {now + 1.0 / 1440.0}, false},
+        {"a day in the future", {45000.0, now + 1.0}, true},
+        {"before 2000", {36000.0}, true},
+        {"the meter's zero date", {0.0}, true},
+    };
+    for (const Case& c : cases) {
+        const QString hint = MeterClockHint(c.starts, now);
+        EXPECT_EQ(!hint.isEmpty(), c.hint) << c.name;
+        if (c.hint) {
+            EXPECT_TRUE(hint.contains("kor57-cli set-clock")) << c.name;
+            EXPECT_TRUE(hint.contains("--setup-menu")) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace kor57

@@ -228,6 +228,7 @@ TEST_F(LoadFromMeterTest, FailedOrEmptyLoadLeavesSetsAndTemporaryImage) {
     const LoadOutcome failed = load();
     EXPECT_EQ(failed.result, DownloadResult::Incomplete);
     EXPECT_FALSE(failed.storeReplaced);
+    EXPECT_EQ(failed.blocksReceived, 2); // the first block and the next one before the failure
 
     EXPECT_EQ(state_.DataSets.SampleValue, values);
     EXPECT_EQ(tempFile(), temp);
@@ -250,6 +251,45 @@ TEST_F(LoadFromMeterTest, TemporaryFolderThatCannotBeMadeIsReported) {
         << outcome.tempImageError.toStdString();
     EXPECT_FALSE(state_.TempImageCurrent);
     EXPECT_EQ(state_.DataSets.size(), 1);
+}
+
+TEST(FinishLoad, AFailedDownloadIsAWarningThatSaysWhatHappened) {
+    struct Case {
+        int result;
+        int blocks;
+        const char* details; // a part of what the warning says below its message
+    };
+    const Case cases[] = {
+        {126, 7,
+         "The meter stopped answering after block 7 of its memory. The meter stopped "
+         "sending"},
+        {124, 3, "after block 3 of its memory. The meter did not answer in time"},
+        {123, 2, "after block 2 of its memory. The command could not be sent"},
+        {117, 0, "No meter answered."},
+        {121, 0, "The first block of the meter's memory was damaged."},
+        {32, 40, "could not be read as data sets: the reply was damaged"},
+    };
+    for (const Case& c : cases) {
+        ScriptedMeterDevice device;
+        test::AnsweringDialogs dialogs;
+        LinkState link;
+        LoadOutcome outcome;
+        outcome.result = c.result;
+        outcome.blocksReceived = c.blocks;
+        FinishLoad(outcome, dialogs, device, link);
+        ASSERT_EQ(dialogs.warnings.size(), 1) << c.result;
+        EXPECT_TRUE(dialogs.warnings[0].contains(QString::fromUtf8(c.details)))
+            << c.result << ": " << dialogs.warnings[0].toStdString();
+    }
+    // No data in the meter is a message, not a warning.
+    ScriptedMeterDevice device;
+    test::AnsweringDialogs dialogs;
+    LinkState link;
+    LoadOutcome empty;
+    empty.result = 31;
+    FinishLoad(empty, dialogs, device, link);
+    EXPECT_TRUE(dialogs.warnings.isEmpty());
+    EXPECT_EQ(dialogs.texts.size(), 1);
 }
 
 TEST(FinishLoad, MessagesAndAbandonFollowTheResult) {

@@ -33,7 +33,7 @@ namespace kor57::test {
 
 class ScriptedUserDialogs final : public UserDialogs {
 public:
-    enum class Kind { Message, Notice, Ask, SaveFile, OpenFile, Exec };
+    enum class Kind { Message, Notice, Warning, Ask, SaveFile, OpenFile, Exec };
 
     // One thing the program showed.
     struct Shown {
@@ -42,7 +42,7 @@ public:
         DialogButtons buttons = DialogButtons::Ok; // for Ask
         QString directory;                         // for file dialogs
         QString filter;                            // for file dialogs
-        QString details;                           // for askQuestion: the facts beside it
+        QString details; // for askQuestion: the facts beside it; for a warning: what it means
         std::optional<DialogAnswer> defaultAnswer; // for askQuestion: what Enter answers
     };
 
@@ -67,7 +67,8 @@ public:
     QStringList texts() const {
         QStringList result;
         for (const Shown& s : shown_) {
-            if (s.kind == Kind::Message || s.kind == Kind::Notice || s.kind == Kind::Ask) {
+            if (s.kind == Kind::Message || s.kind == Kind::Notice || s.kind == Kind::Warning ||
+                s.kind == Kind::Ask) {
                 result << s.text;
             }
         }
@@ -86,6 +87,14 @@ public:
 
     void notify(const QString& text) override {
         shown_.push_back({Kind::Notice, text, DialogButtons::Ok, {}, {}, {}, {}});
+    }
+
+    // Status bar messages are kept apart from what was shown in boxes and dialogs.
+    void showStatus(const QString& text) override { statusMessages_ << text; }
+    const QStringList& statusMessages() const { return statusMessages_; }
+
+    void warning(const QString& text, const QString& details) override {
+        shown_.push_back({Kind::Warning, text, DialogButtons::Ok, {}, {}, details, {}});
     }
 
     DialogAnswer ask(const QString& text, DialogButtons buttons) override {
@@ -130,6 +139,7 @@ public:
     }
 
 private:
+    QStringList statusMessages_;
     DialogAnswer takeAnswer(const QString& text) {
         if (answers_.empty()) {
             ADD_FAILURE() << "unscripted question: " << text.toStdString();

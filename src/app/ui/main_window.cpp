@@ -9,18 +9,22 @@
 #include "graph/ui/export_picture_dialog.h"
 #include "leq/ui/leq_controller.h"
 #include "leq/ui/leq_window.h"
+#include "link/link_messages.h"
 #include "live/ui/panel_controller.h"
 #include "logger/ui/data_logger_controller.h"
 #include "logger/ui/logger_setup_controller.h"
 #include "platform/close_query.h"
+#include "platform/ui/mdi_placement.h"
 #include "print/ui/print_controller.h"
 #include "realtime/ui/real_time_controller.h"
 #include "station/station_readings.h"
 #include "station/ui/station_graph.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLayout>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -62,6 +66,8 @@ TfrmMain::TfrmMain(MeterDevice& device, Clock& clock, UserDialogs& dialogs, Sett
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("KOR57"));
+    // Every window of the program, child windows and dialogs among them, shows its icon.
+    QApplication::setWindowIcon(ProgramIcon("kor57.svg", "kor57"));
     session_ = new MeterSession(device, clock, this);
     session_->setObjectName(QStringLiteral("session"));
 
@@ -283,6 +289,21 @@ void TfrmMain::buildStatusBar() {
         StatusBar1->addWidget(label);
         StatusPanels[i] = label;
     }
+    // What the program has to say beyond the connection: where a file was saved, why no meter
+    // answered. It stays until the next message replaces it.
+    StatusMessage = new QLabel(StatusBar1);
+    StatusMessage->setObjectName(QStringLiteral("StatusBar1Message"));
+    StatusMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    StatusBar1->addWidget(StatusMessage, 1);
+}
+
+void TfrmMain::showStatusMessage(const QString& text) {
+    StatusMessage->setText(text);
+    StatusMessage->setToolTip(text);
+}
+
+QString TfrmMain::statusMessage() const {
+    return StatusMessage->text();
 }
 
 void TfrmMain::buildTimers() {
@@ -302,6 +323,8 @@ void TfrmMain::bindSession() {
             dialogs_.message(QStringLiteral("KOR57 cannot open the meter on USB: %1").arg(text));
         },
         Qt::QueuedConnection);
+    connect(session_, &MeterSession::noMeterAnswered, this,
+            [this] { showStatusMessage(NoMeterHint()); });
     connect(panels_, &PanelController::panelOpenChanged, ControlPanel1, &QAction::setChecked);
     connect(realTime_, &RealTimeController::windowOpenChanged, RealTimeGraph1,
             &QAction::setChecked);
@@ -563,18 +586,25 @@ void TfrmMain::RealTimeGraph1Click() {
 // --- Window --------------------------------------------------------------------------------
 
 void TfrmMain::Tile1Click() {
-    MDIClient->tileSubWindows();
+    TileKeepingFixedSizes(*MDIClient);
 }
 
 void TfrmMain::Cascade1Click() {
-    MDIClient->cascadeSubWindows();
+    CascadeKeepingFixedSizes(*MDIClient);
 }
 
 // --- Help ----------------------------------------------------------------------------------
 
 void TfrmMain::Contents1Click() {
-    // A help page that cannot be opened is not reported.
-    (void)openUrl_(QUrl::fromLocalFile(paths_.helpFile()));
+    // The program shows its help page itself, so that help needs no browser.
+    if (!windows_.help) {
+        windows_.help = new HelpWindow([this](const QUrl& url) { return openUrl_(url); }, this);
+    }
+    const QString page = paths_.helpFile();
+    if (!windows_.help->showPage(page)) {
+        dialogs_.message(
+            QStringLiteral("The help page %1 cannot be read.").arg(QDir::toNativeSeparators(page)));
+    }
 }
 
 void TfrmMain::About1Click() {

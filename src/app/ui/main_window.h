@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/about_window.h"
+#include "app/ui/help_window.h"
 #include "app/ui/program_state.h"
 #include "graph/graph_marks.h"
 #include "graph/ui/graph_window.h"
@@ -61,6 +62,7 @@ public:
     // (The control panel is its controller's, the LEQ window is its controller's.)
     struct ChildWindows {
         QPointer<TfrmAbout> about;
+        QPointer<HelpWindow> help;
     };
     ChildWindows& windows() { return windows_; }
 
@@ -80,6 +82,10 @@ public:
     // Status bar panels 0..2 (100, 150 and 50 pixels wide).
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
+    // The message beside the panels: a saved file, a hint. The dialogs' status messages come
+    // here.
+    void showStatusMessage(const QString& text);
+    QString statusMessage() const;
 
     // The control panel, when it is open.
     TfrmPanel* controlPanel() const;
@@ -109,7 +115,7 @@ public:
     void setSplashWindow(QWidget* splash) { splash_ = splash; }
     bool firstShowDone() const { return firstShowDone_; }
 
-    // Opens a document with the desktop's default program (the help page). Tests replace it.
+    // Opens a web address from the help page with the desktop's browser. Tests replace it.
     using UrlOpener = std::function<bool(const QUrl&)>;
     void setUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
 
@@ -128,6 +134,7 @@ public:
 
     QStatusBar* StatusBar1;
     QLabel* StatusPanels[3];
+    QLabel* StatusMessage;
 
     QTimer* MainTimer;   // the session's live poll
     QTimer* MaxMinTimer; // the session's MAX/MIN blink

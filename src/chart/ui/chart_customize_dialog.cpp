@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kor57 {
 
@@ -190,6 +193,11 @@ ChartCustomizeDialog::ChartCustomizeDialog(const ChartModel& m, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_);
     layout->addWidget(buttons);
+    // Wide enough to show every tab at once, without the tab bar's scroll arrows.
+    const QMargins margins = layout->contentsMargins();
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, pages_);
+    setMinimumWidth(std::max(minimumWidth(), pages_->tabBar()->sizeHint().width() + frame +
+                                                 margins.left() + margins.right()));
 }
 
 void ChartCustomizeDialog::applyTo(ChartModel& m) const {

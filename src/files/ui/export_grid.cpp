@@ -56,6 +56,7 @@ bool ExportGrid(const QAbstractItemModel& model, UserDialogs& dialogs, const QSt
         dialogs.message(result.error);
         return false;
     }
+    dialogs.showStatus(SavedFileStatus(path));
     return true;
 }
 

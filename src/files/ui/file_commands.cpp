@@ -144,7 +144,7 @@ TfrmList* FileCommands::OpenListFile(const QString& path) {
     QMdiSubWindow* sub = area_.addSubWindow(list);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->resize(560, 480);
-    sub->show();
+    ShowInsideArea(area_, *sub);
 
     TfrmScope progressWindow(frame_);
     progressWindow.showProgressControls(false);

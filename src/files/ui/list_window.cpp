@@ -1,5 +1,7 @@
 #include "files/ui/list_window.h"
 
+#include "platform/ui/column_fit.h"
+
 #include <QHeaderView>
 #include <QVBoxLayout>
 
@@ -28,6 +30,7 @@ TfrmList::TfrmList(QWidget* parent) : QWidget(parent), table_(new ListTableModel
     Grid1->setColumnWidth(0, 64);
     Grid1->setColumnWidth(1, 90);
     Grid1->setColumnWidth(2, 100);
+    KeepColumnsFittingText(*Grid1, {1, 2}); // date and time
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -72,24 +72,30 @@ bool SaveGraph(const ChartModel& chart, UserDialogs& dialogs, const QString& fol
         dialogs.ask(ReplaceExistingFileQuestion(path), DialogButtons::YesNo) != DialogAnswer::Yes) {
         return false;
     }
+    bool written = false;
     switch (GraphFileKindFor(path)) {
     case GraphFileKind::GraphFile: {
         QString error;
-        if (!WriteChartFile(path, chart, &error)) {
+        written = WriteChartFile(path, chart, &error);
+        if (!written) {
             dialogs.message(error);
-            return false;
         }
-        return true;
-    }
-    case GraphFileKind::TabText:
-        return WriteGraphText(chart, path, GraphTextSeparator::Tab, dialogs, parent);
-    case GraphFileKind::CommaText:
-        return WriteGraphText(chart, path, GraphTextSeparator::Comma, dialogs, parent);
-    case GraphFileKind::Unknown:
         break;
     }
-    dialogs.message(UnknownGraphExtensionMessage(path));
-    return false;
+    case GraphFileKind::TabText:
+        written = WriteGraphText(chart, path, GraphTextSeparator::Tab, dialogs, parent);
+        break;
+    case GraphFileKind::CommaText:
+        written = WriteGraphText(chart, path, GraphTextSeparator::Comma, dialogs, parent);
+        break;
+    case GraphFileKind::Unknown:
+        dialogs.message(UnknownGraphExtensionMessage(path));
+        return false;
+    }
+    if (written) {
+        dialogs.showStatus(SavedFileStatus(path));
+    }
+    return written;
 }
 
 } // namespace kor57

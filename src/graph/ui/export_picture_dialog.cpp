@@ -86,6 +86,7 @@ bool ExportGraphPicture(TfrmGraph& graph, UserDialogs& dialogs, const QString& f
         dialogs.message(error);
         return false;
     }
+    dialogs.showStatus(SavedFileStatus(path));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "graph/ui/graph_marks_controller.h"
 #include "graph/ui/noise_statistics_panel.h"
 #include "platform/text_formats.h"
+#include "platform/ui/column_fit.h"
 #include "platform/ui/drawn_icon.h"
 #include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
@@ -487,6 +488,8 @@ void TfrmGraph::buildChartArea() {
     Panel12->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Panel12->setIndent(4);
     Panel12->setAutoFillBackground(true);
+    // Shown once it has a read-out: empty, it would cut a notch into the chart's corner.
+    Panel12->hide();
     Panel12->raise();
 
     Splitter2->addWidget(pnlGraph);
@@ -592,6 +595,7 @@ void TfrmGraph::setDataSetModel(QAbstractItemModel* model) {
     for (int column = 0; column < int(std::size(widths)); ++column) {
         Grid2->setColumnWidth(column, widths[column]);
     }
+    KeepColumnsFittingText(*Grid2, {1, 2}); // DATE and TIME
 }
 
 TfrmGraph* TfrmGraph::CreateGraphWindow(QMdiArea& area, GraphContext context, GraphRole role,
@@ -833,6 +837,7 @@ void TfrmGraph::PESGraph1MouseMove() {
     }
     const QPointF graph = PESGraph1->pixelToGraph(p);
     Panel12->setText(MouseReadoutText(graph.x(), graph.y()));
+    Panel12->show();
 }
 
 void TfrmGraph::ToolButton1Click() {

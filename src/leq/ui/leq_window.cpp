@@ -2,6 +2,7 @@
 
 #include "files/save_graph.h"
 #include "leq/ui/leq_graphs.h"
+#include "platform/ui/column_fit.h"
 #include "platform/ui/mdi_placement.h"
 #include "platform/user_dialogs.h"
 
@@ -71,6 +72,7 @@ void TfrmLEQ::FormCreate() {
     for (int c = 0; c < LeqColumnCount; ++c) {
         LEQGrid->setColumnWidth(c, kColumnWidths[c]);
     }
+    KeepColumnsFittingText(*LEQGrid, {int(LeqColumn::Date), int(LeqColumn::Time)});
     LEQGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LEQGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     LEQGrid->setMinimumWidth(420);
@@ -208,6 +210,7 @@ bool TfrmLEQ::SaveTable() {
         context_.dialogs->message(error);
         return false;
     }
+    context_.dialogs->showStatus(SavedFileStatus(target));
     return true;
 }
 

@@ -160,13 +160,16 @@ void TfrmPanel::buildFace() {
 
     lblNoConnection = new QLabel(QStringLiteral("No Connection"), this);
     lblNoConnection->setObjectName(QStringLiteral("lblNoConnection"));
-    lblNoConnection->setGeometry(20, 31, 140, 24);
+    // Between the range labels, on their row, so that both stay readable.
+    const int noConnectionLeft = lblRangeLow->geometry().right() + 3;
+    const int noConnectionWidth = lblRangeHigh->x() - 3 - noConnectionLeft;
+    lblNoConnection->setGeometry(noConnectionLeft, 31, noConnectionWidth, 24);
     lblNoConnection->setAlignment(Qt::AlignCenter);
     {
-        // Bold Arial 20 px; where Arial is missing, a wider substitute is narrowed to fit.
+        // Bold Arial 20 px, narrowed until it fits between the range labels.
         QFont font = faceLabelFont(20);
-        while (font.pixelSize() > 12 &&
-               QFontMetrics(font).horizontalAdvance(lblNoConnection->text()) > 140) {
+        while (font.pixelSize() > 10 &&
+               QFontMetrics(font).horizontalAdvance(lblNoConnection->text()) > noConnectionWidth) {
             font.setPixelSize(font.pixelSize() - 1);
         }
         lblNoConnection->setFont(font);

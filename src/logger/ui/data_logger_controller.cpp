@@ -4,6 +4,7 @@
 #include "files/ui/scope_dialog.h"
 #include "graph/graph_close.h"
 #include "logger/image_files.h"
+#include "logger/logger_setup.h"
 #include "logger/memory_download.h"
 #include "logger/ui/date_time_dialog.h"
 #include "platform/clock.h"
@@ -169,6 +170,10 @@ void DataLoggerController::LoadData1Click() {
         list_.reload();
         listReloaded();
         ShowDataSet(0);
+        const QString clockHint = MeterClockHint(state.dataLogger.DataSets.SetStart, clock.now());
+        if (!clockHint.isEmpty()) {
+            dialogs().showStatus(clockHint);
+        }
     }
     if (FinishLoad(outcome, dialogs(), lease.device(), lease.link())) {
         state.DataLoggerUnsaved = true;

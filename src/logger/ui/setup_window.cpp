@@ -152,6 +152,10 @@ void TfrmSetup::Button1Click() {
     const int status = SetClockExchange(lease.device(), link.SetupCommandPacket,
                                         link.SetupReplyBuffer, session_.clock().now());
     wait.reset();
+    if (status == StatusCode::Success) {
+        // The meter now keeps the time just sent: show it without another read.
+        txtMeterTime->setText(ClockBlockMeterTime(link.SetupReplyBuffer));
+    }
     dialogs_.message(ClockSetMessage(status));
 }
 

@@ -17,4 +17,15 @@ void ShowCentredAtDesignSize(QMdiArea& area, QMdiSubWindow& sub, const QWidget& 
 // wide as it and 40 pixels less high.
 void PlaceAsOpenedGraph(QMdiArea& area, QMdiSubWindow& sub);
 
+// Window > Tile: the windows of a fixed size (the control panel, the set-up window) keep their
+// size in a column at the left; the others share the rest of the area in a grid.
+void TileKeepingFixedSizes(QMdiArea& area);
+// Window > Cascade: every window one step below and right of the one before; the windows of a
+// fixed size keep it, the others take two thirds of the area.
+void CascadeKeepingFixedSizes(QMdiArea& area);
+
+// Shows a sub-window where the MDI area puts it, then moves it (and shrinks it if it must) so
+// that the whole window is in view: no edge under the status bar or beyond the area.
+void ShowInsideArea(QMdiArea& area, QMdiSubWindow& sub);
+
 } // namespace kor57

@@ -78,15 +78,27 @@ DialogAnswer QtUserDialogs::askQuestion(const Question& question) {
     }
 }
 
+void QtUserDialogs::warning(const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Warning, kMessageCaption, text, QMessageBox::Ok, parent_);
+    box.setInformativeText(details);
+    box.exec();
+}
+
 QString QtUserDialogs::saveFileName(const QString& caption, const QString& directory,
                                     const QString& filter, QString* selectedFilter) {
     // QFileDialog asks before replacing an existing file unless told otherwise.
-    return QFileDialog::getSaveFileName(parent_, caption, directory, filter, selectedFilter);
+    const QString path = QFileDialog::getSaveFileName(
+        parent_, caption, folders_.startFor(directory), filter, selectedFilter);
+    folders_.chosen(path);
+    return path;
 }
 
 QString QtUserDialogs::openFileName(const QString& caption, const QString& directory,
                                     const QString& filter, QString* selectedFilter) {
-    return QFileDialog::getOpenFileName(parent_, caption, directory, filter, selectedFilter);
+    const QString path = QFileDialog::getOpenFileName(
+        parent_, caption, folders_.startFor(directory), filter, selectedFilter);
+    folders_.chosen(path);
+    return path;
 }
 
 int QtUserDialogs::exec(QDialog& dialog) {

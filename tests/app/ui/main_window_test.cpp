@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <gtest/gtest.h>
 
 namespace kor57 {
@@ -304,12 +305,32 @@ TEST_F(MainWindow, AFailedSettingWriteDoesNotKeepTheProgramOpen) {
     EXPECT_EQ(settings.writeCount, 1);
 }
 
-TEST_F(MainWindow, HelpOpensThePageBesideTheProgram) {
+TEST_F(MainWindow, HelpShowsThePageBesideTheProgramInAWindowOfItsOwn) {
     create();
+    // Without the page there is nothing to show, and the user is told.
     window->Contents1->trigger();
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("The help page "))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(dialogs.texts()[0].endsWith("KOR57Help.htm cannot be read."));
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KOR57_SOURCE_DIR) + "/resources/KOR57Help.htm",
+                            dir.filePath("KOR57Help.htm")));
     window->SpeedButton8->click();
-    const QUrl page = QUrl::fromLocalFile(dir.path() + "/KOR57Help.htm");
-    EXPECT_EQ(openedUrls, (QList<QUrl>{page, page}));
+    HelpWindow* help = window->windows().help;
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->helpBrowser->source(), QUrl::fromLocalFile(dir.filePath("KOR57Help.htm")));
+    EXPECT_TRUE(help->helpBrowser->toPlainText().contains("Setting the meter's clock"));
+    EXPECT_EQ(dialogs.texts().size(), 1);
+
+    // A link within the page stays in the window; a web address goes to the browser.
+    Q_EMIT help->helpBrowser->anchorClicked(QUrl("#clock"));
+    EXPECT_EQ(help->helpBrowser->source().fileName(), "KOR57Help.htm");
+    EXPECT_TRUE(openedUrls.isEmpty());
+    Q_EMIT help->helpBrowser->anchorClicked(QUrl("https://example.org/noise"));
+    EXPECT_EQ(openedUrls, (QList<QUrl>{QUrl("https://example.org/noise")}));
+    EXPECT_EQ(help->helpBrowser->source().fileName(), "KOR57Help.htm");
 }
 
 TEST_F(MainWindow, AboutShowsTheStampedVersionAndFreesItself) {
@@ -368,6 +389,60 @@ TEST_F(MainWindow, WindowMenuTilesCascadesAndListsTheChildWindows) {
     }
     EXPECT_EQ(listed.mid(2).join('|').toStdString(),
               "|&1 Control Panel|&2 Real-Time Graph|&3 Leq|&4 DataLogger");
+}
+
+TEST_F(MainWindow, TileAndCascadeKeepFixedSizeWindowsWhole) {
+    create().resize(1000, 700);
+    window->show();
+    QWidget* a = new QWidget;
+    a->setWindowTitle("Leq");
+    QWidget* b = new QWidget;
+    b->setWindowTitle("DataLogger");
+    QMdiSubWindow* subA = window->addChildWindow(a);
+    QMdiSubWindow* subB = window->addChildWindow(b);
+    // A window of a fixed size, as the control panel and the set-up window are.
+    QWidget* fixed = new QWidget;
+    fixed->setWindowTitle("Fixed");
+    fixed->setFixedSize(300, 420);
+    window->addChildWindow(fixed);
+    const QRect workspace(QPoint(0, 0), window->MDIClient->viewport()->size());
+    const QSize frame = subA->size() - a->size();
+    // Every fixed-size window shows its whole client, and nothing lies over another.
+    const auto checkArrangement = [&](const char* how, bool overlapsAllowed) {
+        SCOPED_TRACE(how);
+        QList<QMdiSubWindow*> shown;
+        for (QMdiSubWindow* sub : window->MDIClient->subWindowList()) {
+            if (sub->isVisible()) {
+                shown << sub;
+                EXPECT_TRUE(workspace.contains(sub->geometry()))
+                    << sub->windowTitle().toStdString();
+                // A fixed-size window is framed to its client: not cut off, no empty room.
+                if (sub->widget()->minimumSize() == sub->widget()->maximumSize() &&
+                    sub->windowFlags().testFlag(Qt::FramelessWindowHint) == false) {
+                    EXPECT_EQ(sub->size(), sub->widget()->size() + frame)
+                        << sub->windowTitle().toStdString();
+                }
+            }
+        }
+        for (int i = 0; i < shown.size() && !overlapsAllowed; ++i) {
+            for (int j = i + 1; j < shown.size(); ++j) {
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                    << shown[i]->windowTitle().toStdString() << " / "
+                    << shown[j]->windowTitle().toStdString();
+            }
+        }
+    };
+
+    window->Tile1->trigger();
+    EXPECT_FALSE(subA->geometry().intersects(subB->geometry()));
+    EXPECT_EQ(fixed->size(), QSize(300, 420));
+    checkArrangement("tiled", false);
+
+    window->Cascade1->trigger();
+    EXPECT_TRUE(subA->geometry().intersects(subB->geometry()));
+    EXPECT_NE(subA->pos(), subB->pos());
+    EXPECT_EQ(fixed->size(), QSize(300, 420));
+    checkArrangement("cascaded", true);
 }
 
 TEST_F(MainWindow, ControlPanelOpensAtTheTopLeftAndReopensFromTheViewMenu) {

@@ -1,5 +1,6 @@
 // A meter that cannot be opened for a reason the user can act on is explained, once.
 #include "app/ui/main_window.h"
+#include "session/device_factory.h"
 #include "support/scripted_user_dialogs.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,41 @@ TEST(MeterProblemMessage, IsShownOnceAfterTheTickThatFoundIt) {
     }
     EXPECT_EQ(dialogs.texts(),
               QStringList{"KOR57 cannot open the meter on USB: " + device.problem});
+}
+
+TEST(NoMeterHint, IsInTheStatusBarOncePerStartAndNeverWhenAMeterAnswers) {
+    ManualClock clock;
+    test::ScriptedUserDialogs dialogs;
+    MemorySettingsStore settings;
+    QTemporaryDir dir;
+    RefusingDevice absent;
+    TfrmMain window(absent, clock, dialogs, settings,
+                    resolveProgramPaths(dir.filePath("data"), dir.path()));
+    int hints = 0;
+    QObject::connect(&window.session(), &MeterSession::noMeterAnswered, [&] { ++hints; });
+    for (int tick = 0; tick < 3; ++tick) {
+        window.MainTimerTimer();
+    }
+    EXPECT_EQ(hints, 0); // a meter may still be answering its first probes
+    EXPECT_TRUE(window.statusMessage().isEmpty());
+    for (int tick = 0; tick < 20; ++tick) {
+        window.MainTimerTimer();
+    }
+    EXPECT_EQ(hints, 1);
+    EXPECT_TRUE(window.statusMessage().contains("kor57 --simulate"));
+    EXPECT_TRUE(window.statusMessage().contains("60-kor57-meter.rules"));
+    EXPECT_TRUE(dialogs.texts().isEmpty()); // no box to click away
+
+    // With a meter that answers there is nothing to say.
+    std::unique_ptr<MeterDevice> meter =
+        openMeterDevice(DeviceChoice::Simulated, QString(), clock, nullptr);
+    ASSERT_TRUE(meter);
+    TfrmMain connected(*meter, clock, dialogs, settings,
+                       resolveProgramPaths(dir.filePath("data2"), dir.path()));
+    for (int tick = 0; tick < 20; ++tick) {
+        connected.MainTimerTimer();
+    }
+    EXPECT_TRUE(connected.statusMessage().isEmpty());
 }
 
 } // namespace

@@ -76,6 +76,14 @@ TEST(ProgramIcons, ToolButtonsAndTheAboutWindowShowTheirPictures) {
         EXPECT_FALSE(blank(render(button->icon(), 24)));
         EXPECT_FALSE(blank(render(button->icon(), 24, QIcon::Disabled)));
     }
+    // Every window, a child window or a dialog as much as the frame, shows the program's icon,
+    // not the toolkit's.
+    const QImage programIcon = render(ProgramIcon("kor57.svg"), 32);
+    EXPECT_FALSE(blank(programIcon));
+    QWidget child;
+    EXPECT_EQ(render(child.windowIcon(), 32), programIcon);
+    EXPECT_EQ(render(window.windowIcon(), 32), programIcon);
+
     TfrmAbout about;
     const QImage picture = about.ProgramIcon->pixmap().toImage();
     ASSERT_FALSE(picture.isNull());

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -254,6 +255,20 @@ TEST_F(ChartViewTest, CustomizeShowsAllowedPagesAndAppliesOnlyWhenConfirmed) {
     EXPECT_EQ(view.dialogResult(), 0);
     EXPECT_EQ(view.model().mainTitle, QStringLiteral("Night"));
     EXPECT_EQ(done, 2);
+}
+
+TEST_F(ChartViewTest, CustomizeShowsEveryTabWithoutScrolling) {
+    ChartCustomizeDialog dialog(view.model());
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto* pages = dialog.findChild<QTabWidget*>(QStringLiteral("pages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 5);
+    const QTabBar* bar = pages->tabBar();
+    // The last tab ends inside the bar: no tab is hidden behind scroll arrows.
+    EXPECT_LE(bar->tabRect(pages->count() - 1).right(), bar->width())
+        << bar->width() << " < " << bar->sizeHint().width();
+    EXPECT_GE(bar->width(), bar->sizeHint().width());
 }
 
 TEST_F(ChartViewTest, PrintDialogOffersTheChartsLayoutAndPrintsWhereTheUserChose) {

@@ -7,6 +7,7 @@
 #include "files/ui/scope_dialog.h"
 #include "graph/graph_marks.h"
 #include "platform/date_time.h"
+#include "platform/ui/mdi_placement.h"
 #include "support/scripted_user_dialogs.h"
 #include "support/test_environment.h"
 #include "support/window_part.h"
@@ -186,6 +187,28 @@ TEST_F(FileCommandsTest, OpensATextFileGraphsItAndExportsIt) {
     EXPECT_EQ(fileBytes(exported), "3/5/2024,10:15:40.625,48.7,,,,\r\n"
                                    "3/5/2024,10:15:41.125,52.4,,,,\r\n");
     EXPECT_TRUE(dialogs.texts().isEmpty());
+    // The status bar says where the file went.
+    EXPECT_EQ(
+        dialogs.statusMessages(),
+        QStringList{"Saved " + QDir::toNativeSeparators(QFileInfo(exported).absoluteFilePath())});
+}
+
+TEST_F(FileCommandsTest, ListWindowsOpenInsideTheWorkspace) {
+    // A graph already fills the area, as a real-time graph does, so the free room is small.
+    TfrmGraph* graph = TfrmGraph::CreateGraphWindow(area, context(), GraphRole::Other, "g");
+    PlaceAsOpenedGraph(area, *graph->subWindow());
+    const QString path = savedAsText(sampleGraph(1, 30), "street.TXT");
+    const QRect workspace(QPoint(0, 0), area.viewport()->size());
+    for (int i = 0; i < 4; ++i) {
+        TfrmList* list = openList(path);
+        ASSERT_NE(list, nullptr);
+        QMdiSubWindow* sub = area.activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->widget(), list);
+        EXPECT_TRUE(workspace.contains(sub->geometry()))
+            << i << ": " << sub->geometry().x() << "," << sub->geometry().y() << " "
+            << sub->geometry().width() << "x" << sub->geometry().height();
+    }
 }
 
 TEST_F(FileCommandsTest, ACsvFileWithTwoLevelsGraphsBothLevels) {

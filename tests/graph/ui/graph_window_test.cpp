@@ -558,7 +558,10 @@ TEST_F(ShownGraphWindow, SliderStandsUnderThePlottingRectangle) {
 TEST_F(ShownGraphWindow, ReadOutFollowsTheMouseInsideThePlottingRectangleOnly) {
     const QRect r = window->chartView().plottingRect();
     const QPoint inside = r.center();
+    // Without a read-out the label stays hidden, leaving the chart's corner whole.
+    EXPECT_FALSE(child<QLabel>(window, "Panel12")->isVisible());
     moveMouse(inside);
+    EXPECT_TRUE(child<QLabel>(window, "Panel12")->isVisible());
     const QPointF g = window->chartView().pixelToGraph(inside);
     EXPECT_EQ(child<QLabel>(window, "Panel12")->text(), MouseReadoutText(g.x(), g.y()));
     EXPECT_TRUE(child<QLabel>(window, "Panel12")->text().contains("dB@"));

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFont>
 #include <QHeaderView>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -91,7 +92,12 @@ TEST_F(LeqWindowTest, TheLeqCommandOpensOneWindowWithItsTableAndFields) {
         widths << leq->LEQGrid->columnWidth(c);
     }
     EXPECT_EQ(headings, (QStringList{"No", "Date", "TIME", "SPL", "Leq"}));
-    EXPECT_EQ(widths, (QList<int>{65, 75, 100, 75, 75}));
+    // Date and TIME start at their designed widths and grow to fit their texts.
+    EXPECT_EQ(widths[0], 65);
+    EXPECT_GE(widths[1], 75);
+    EXPECT_GE(widths[2], 100);
+    EXPECT_EQ(widths[3], 75);
+    EXPECT_EQ(widths[4], 75);
     EXPECT_EQ(leq->cmbTimeSelect->count(), 10);
     EXPECT_EQ(leq->cmbTimeSelect->currentText(), "10 sec");
     EXPECT_EQ(leq->btnLEQ->text(), "Start");
@@ -138,6 +144,10 @@ TEST_F(LeqWindowTest, StartRowsGraphAndCalLeq) {
     ASSERT_NE(leq, nullptr);
     ASSERT_TRUE(frame->MainTimer->isActive());
     const PanelState panelBefore = frame->state().panel;
+    // A large font, as on a screen with big text: the designed widths no longer hold a date.
+    QFont large = leq->LEQGrid->font();
+    large.setPointSize(16);
+    leq->LEQGrid->setFont(large);
 
     leq->btnLEQ->click();
     EXPECT_TRUE(leq->runner().LEQTimer->isActive());
@@ -154,6 +164,13 @@ TEST_F(LeqWindowTest, StartRowsGraphAndCalLeq) {
     const LeqTableModel& table = leq->table();
     ASSERT_EQ(table.rowCount(), 10);
     EXPECT_EQ(leq->LEQGrid->model()->rowCount(), 10);
+    // The date and the time of day are never cut.
+    for (const LeqColumn column : {LeqColumn::Date, LeqColumn::Time}) {
+        const QString text = table.cellText(0, column);
+        EXPECT_GT(leq->LEQGrid->columnWidth(int(column)),
+                  leq->LEQGrid->fontMetrics().horizontalAdvance(text))
+            << text.toStdString();
+    }
     EXPECT_EQ(leq->edtTimeLeft->text(), "0:0:0");
     EXPECT_EQ(leq->edtLEQValue->text(), table.cellText(9, LeqColumn::Leq));
     EXPECT_TRUE(leq->edtLEQrate->text().endsWith("/sec"));

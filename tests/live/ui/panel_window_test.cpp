@@ -125,15 +125,24 @@ TEST_F(PanelWindowTest, BuiltAsTheMetersFace) {
         {"MainD2", {40, 145, 39, 70}},      {"MainD3", {84, 144, 39, 70}},
         {"MainD4", {133, 144, 39, 70}},     {"LCDT1", {31, 89, 13, 22}},
         {"LCDT5", {89, 89, 13, 22}},        {"LCDT8", {137, 89, 13, 22}},
-        {"imgColorBar", {12, 55, 156, 25}}, {"lblNoConnection", {20, 31, 140, 24}},
-        {"btnPower", {20, 290, 48, 25}},    {"btnAC", {108, 289, 53, 31}},
-        {"btnMaxMin", {17, 351, 48, 25}},   {"btnFast", {111, 348, 49, 31}},
-        {"btnREC", {17, 407, 48, 30}},      {"btnLevel", {110, 407, 51, 34}},
+        {"imgColorBar", {12, 55, 156, 25}}, {"btnPower", {20, 290, 48, 25}},
+        {"btnAC", {108, 289, 53, 31}},      {"btnMaxMin", {17, 351, 48, 25}},
+        {"btnFast", {111, 348, 49, 31}},    {"btnREC", {17, 407, 48, 30}},
+        {"btnLevel", {110, 407, 51, 34}},
     };
     for (const Place& place : places) {
         if (QLabel* widget = part(place.name)) {
             EXPECT_EQ(widget->geometry(), place.rect) << place.name;
         }
+    }
+    // "No Connection" stands between the range labels of its row and leaves both readable:
+    // its text fits its place, which touches neither label.
+    QLabel* noConnection = part("lblNoConnection");
+    EXPECT_EQ(noConnection->y(), 31);
+    EXPECT_LE(noConnection->fontMetrics().horizontalAdvance(noConnection->text()),
+              noConnection->width());
+    for (const char* range : {"lblRangeLow", "lblRangeHigh"}) {
+        EXPECT_FALSE(noConnection->geometry().intersects(part(range)->geometry())) << range;
     }
     EXPECT_EQ(part<QToolButton>("SpeedButton1")->geometry(), QRect(145, 1, 16, 14));
     EXPECT_EQ(part<QToolButton>("SpeedButton2")->geometry(), QRect(164, 1, 16, 14));

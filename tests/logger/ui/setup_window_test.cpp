@@ -125,6 +125,14 @@ TEST_F(SetupWindowTest, ClockSetSendsTheComputerTimeHoldingTheMeter) {
     EXPECT_EQ(dialogs.texts(), QStringList{"Meter time updated successfully \n"});
     EXPECT_EQ(leaseChanges, (std::vector<bool>{true, false}));
     EXPECT_TRUE(session.MainTimer->isActive());
+    // The window shows the time the meter now keeps, in the form a Read gives.
+    EXPECT_EQ(window.txtMeterTime->text(), "03/07/2009   14:05:09");
+
+    // A clock set that failed shows no time.
+    window.txtMeterTime->clear();
+    device.scriptResults("writeData", {1});
+    window.Button1->click();
+    EXPECT_TRUE(window.txtMeterTime->text().isEmpty());
 }
 
 TEST_F(SetupWindowTest, IntervalSetWritesZeroThenTheSeconds) {
