@@ -1,7 +1,6 @@
 #include "cli/leq_commands.h"
 
 #include "chart/chart_model.h"
-#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
@@ -13,6 +12,7 @@
 #include "logger/data_set_chart.h"
 #include "logger/image_files.h"
 #include "logger/memory_image.h"
+#include "session/device_arguments.h"
 #include "session/device_factory.h"
 
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "cli/logger_commands.h"
 
 #include "chart/chart_model.h"
-#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "cli/output_path.h"
 #include "files/graph_text_writer.h"
@@ -15,6 +14,7 @@
 #include "logger/image_files.h"
 #include "logger/memory_download.h"
 #include "platform/terminal.h"
+#include "session/device_arguments.h"
 #include "session/device_factory.h"
 
 #include <QDir>

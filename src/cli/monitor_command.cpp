@@ -1,8 +1,8 @@
 #include "cli/monitor_command.h"
 
-#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "live/connection_supervisor.h"
+#include "session/device_arguments.h"
 #include "session/device_factory.h"
 
 #include <QLocale>

@@ -1,12 +1,12 @@
 #include "cli/setup_commands.h"
 
-#include "session/device_arguments.h"
 #include "cli/meter_devices.h"
 #include "link/command_exchange.h"
 #include "link/command_packet.h"
 #include "link/link_messages.h"
 #include "logger/logger_setup.h"
 #include "platform/terminal.h"
+#include "session/device_arguments.h"
 #include "session/device_factory.h"
 
 #include <QTextStream>
