@@ -5,6 +5,16 @@
 
 namespace kor57 {
 
+QString DataSetLegend(const DataSetStore& store, int k) {
+    if (!store.contains(k)) {
+        return {};
+    }
+    const quint8 flags = store.SetFlags[k];
+    return QStringLiteral("Set %1  %2 %3")
+        .arg(k + 1)
+        .arg(WeightingText(flags), ResponseText(flags));
+}
+
 std::optional<DataSetDisplay> ShowDataSetInChart(const DataSetStore& store, int k,
                                                  ChartModel& chart) {
     if (!store.contains(k)) {
@@ -20,6 +30,8 @@ std::optional<DataSetDisplay> ShowDataSetInChart(const DataSetStore& store, int 
     const std::span<const float> values = store.values(k);
     chart.copySubsetX(0, times.data(), qint64(times.size()));
     chart.copySubsetY(0, values.data(), qint64(values.size()));
+    // The window's caption stays the same for every set: the legend says which set it shows.
+    chart.setSubsetLabel(0, DataSetLegend(store, k));
 
     DataSetDisplay display;
     display.set = k;

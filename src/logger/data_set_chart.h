@@ -34,6 +34,9 @@ struct DataSetDisplay {
 // end (the start plus the samples times the interval). The chart's look is kept. Returns the
 // panel's fields and the slider's set-up; nothing, with the chart untouched, when k is not a set.
 // The window redraws the chart afterwards.
+// The chart legend of set k: its number, weighting and response, as "Set 2  dBC SLOW".
+QString DataSetLegend(const DataSetStore& store, int k);
+
 std::optional<DataSetDisplay> ShowDataSetInChart(const DataSetStore& store, int k,
                                                  ChartModel& chart);
 

@@ -20,7 +20,7 @@ protected:
         b.add(record({700, 710}).every(1))
             .add(record({650, 702, 598, 702, 610, 598}).every(2))
             .add(record(std::vector<int>{}).every(2))
-            .add(record({800, 810, 820}).every(0));
+            .add(record({800, 810, 820}).every(0).withMode(0x00));
         ManualClock clock;
         ASSERT_EQ(ParseMemoryImage(b.build(), clock, store_), ParseResult::Ok);
         start_ = combineDateTime(QDate(2007, 12, 31), QTime(23, 59, 59));
@@ -48,6 +48,7 @@ TEST_F(DataSetChartTest, SetGoesIntoTheChartWithItsFields) {
     EXPECT_NEAR((chart_.manualMaxX - start_) * SecondsPerDay, 12.0, 1e-6); // 6 samples of 2 s
 
     EXPECT_EQ(display->set, 1);
+    EXPECT_EQ(chart_.subsetLabel(0), "Set 2  dBA FAST"); // which set the chart shows
     EXPECT_EQ(display->txtStartTime, "12/31/2007 11:59:59 PM");
     EXPECT_EQ(display->txtSamplingRate, "2");
     EXPECT_EQ(display->txtDataNo, "6");
@@ -97,6 +98,7 @@ TEST_F(DataSetChartTest, EmptySetGivesAnEmptyChartAndIdleCursors) {
 TEST_F(DataSetChartTest, IntervalZeroGivesAnEmptyTimeRange) {
     const auto display = ShowDataSetInChart(store_, 3, chart_);
     ASSERT_TRUE(display);
+    EXPECT_EQ(chart_.subsetLabel(0), "Set 4  dBC SLOW");
     EXPECT_EQ(chart_.manualMinX, chart_.manualMaxX);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(chart_.xDataII(0, i), chart_.manualMinX);
@@ -109,6 +111,7 @@ TEST_F(DataSetChartTest, NoSuchSetLeavesTheChart) {
     EXPECT_FALSE(ShowDataSetInChart(store_, -1, chart_));
     EXPECT_EQ(chart_.points(), 2);
     EXPECT_EQ(chart_.yData(0, 1), 71.0f);
+    EXPECT_EQ(chart_.subsetLabel(0), "Set 1  dBA FAST");
 }
 
 } // namespace

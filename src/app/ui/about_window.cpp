@@ -1,6 +1,7 @@
 #include "app/ui/about_window.h"
 
 #include "app/ui/program_icons.h"
+#include "platform/ui/readable_colour.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -29,7 +30,7 @@ TfrmAbout::TfrmAbout(QWidget* parent)
     titleFont.setItalic(true);
     lblTitle->setFont(titleFont);
     QPalette titlePalette = lblTitle->palette();
-    titlePalette.setColor(QPalette::WindowText, Qt::blue);
+    SetReadableTextColour(titlePalette, Qt::blue);
     lblTitle->setPalette(titlePalette);
     lblTitle->setGeometry(50, 8, 258, 24);
 

@@ -8,6 +8,7 @@
 #include "platform/ui/column_fit.h"
 #include "platform/ui/drawn_icon.h"
 #include "platform/ui/mdi_placement.h"
+#include "platform/ui/readable_colour.h"
 #include "platform/user_dialogs.h"
 
 #include "chart/ui/custom_plot.h"
@@ -148,7 +149,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QColor& color = QC
     auto* label = new QLabel(text, parent);
     if (color.isValid()) {
         QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
+        SetReadableTextColour(palette, color);
         label->setPalette(palette);
     }
     return label;
@@ -162,11 +163,11 @@ QLineEdit* makeField(QWidget* parent, const char* name, int width, const QString
     field->setReadOnly(true);
     field->setFocusPolicy(Qt::NoFocus);
     field->setFixedWidth(width);
+    // White fields with dark text whatever the system palette, so that a dark palette's light
+    // text does not vanish on the white.
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, QColor(255, 255, 255));
-    if (color.isValid()) {
-        palette.setColor(QPalette::Text, color);
-    }
+    palette.setColor(QPalette::Text, color.isValid() ? color : QColor(0, 0, 0));
     field->setPalette(palette);
     return field;
 }

@@ -8,11 +8,15 @@
 
 namespace kor57 {
 
+QSize KeepingContentWhole(const QMdiSubWindow& sub, QSize size) {
+    return size.expandedTo(sub.minimumSizeHint());
+}
+
 void ShowCentredAtDesignSize(QMdiArea& area, QMdiSubWindow& sub, const QWidget& client,
                              QSize design) {
     sub.show();
     const QSize frame = sub.size() - client.size();
-    sub.resize(design + frame.expandedTo(QSize(0, 0)));
+    sub.resize(KeepingContentWhole(sub, design + frame.expandedTo(QSize(0, 0))));
     const QSize room = area.viewport()->size();
     sub.move(std::max(0, (room.width() - sub.width()) / 2),
              std::max(0, (room.height() - sub.height()) / 2));
@@ -20,7 +24,9 @@ void ShowCentredAtDesignSize(QMdiArea& area, QMdiSubWindow& sub, const QWidget& 
 
 void PlaceAsOpenedGraph(QMdiArea& area, QMdiSubWindow& sub) {
     const QSize room = area.viewport()->size();
-    sub.setGeometry(0, 0, room.width(), std::max(room.height() - 40, 0));
+    sub.setGeometry(
+        QRect(QPoint(0, 0),
+              KeepingContentWhole(sub, QSize(room.width(), std::max(room.height() - 40, 0)))));
 }
 
 namespace {
@@ -108,7 +114,7 @@ void CascadeKeepingFixedSizes(QMdiArea& area) {
 void ShowInsideArea(QMdiArea& area, QMdiSubWindow& sub) {
     sub.show();
     const QSize room = area.viewport()->size();
-    const QSize size = sub.size().boundedTo(room);
+    const QSize size = KeepingContentWhole(sub, sub.size().boundedTo(room));
     const int x = std::clamp(sub.x(), 0, std::max(0, room.width() - size.width()));
     const int y = std::clamp(sub.y(), 0, std::max(0, room.height() - size.height()));
     const QRect inside(QPoint(x, y), size);

@@ -8,6 +8,12 @@ class QWidget;
 
 namespace kor57 {
 
+// The size asked for, grown where the sub-window's client needs more for its layout. A window
+// placed on a small or highly scaled screen keeps its fields apart instead of drawing them over
+// one another; what does not fit lies beyond the area's edge. (Tile and Cascade share the area as
+// asked: there the user chose small windows.)
+QSize KeepingContentWhole(const QMdiSubWindow& sub, QSize size);
+
 // Shows the sub-window with its client area at the window's design size (the frame comes around
 // it), centred in the MDI area so that the whole window is in view.
 void ShowCentredAtDesignSize(QMdiArea& area, QMdiSubWindow& sub, const QWidget& client,

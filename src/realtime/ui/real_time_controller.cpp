@@ -145,7 +145,7 @@ void RealTimeController::PlaceBesideControlPanel(const QRect& room) {
     if (sub == nullptr) {
         return;
     }
-    sub->setGeometry(room);
+    sub->setGeometry(QRect(room.topLeft(), KeepingContentWhole(*sub, room.size())));
     area_.setActiveSubWindow(sub);
     graph->setFocus();
 }

@@ -2,16 +2,20 @@
 #include "graph/ui/graph_window.h"
 #include "kor57_version.h"
 #include "platform/close_query.h"
+#include "platform/ui/mdi_placement.h"
 #include "session/device_factory.h"
 #include "support/scripted_user_dialogs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace kor57 {
@@ -443,6 +447,42 @@ TEST_F(MainWindow, TileAndCascadeKeepFixedSizeWindowsWhole) {
     EXPECT_NE(subA->pos(), subB->pos());
     EXPECT_EQ(fixed->size(), QSize(300, 420));
     checkArrangement("cascaded", true);
+}
+
+// On a small or highly scaled screen the work area is narrower than a graph window's rows of
+// fields: placing a window must not squeeze it below what its layout needs, which would draw its
+// labels and fields over one another.
+TEST_F(MainWindow, PlacedWindowsKeepTheRoomTheirFieldsNeed) {
+    create().resize(500, 400);
+    window->show();
+    QWidget* wide = new QWidget;
+    wide->setWindowTitle("Graph");
+    auto* row = new QHBoxLayout(wide);
+    for (int i = 0; i < 6; ++i) {
+        auto* field = new QLineEdit(wide);
+        field->setMinimumWidth(120);
+        row->addWidget(field);
+    }
+    QMdiSubWindow* sub = window->addChildWindow(wide);
+    const int needed = wide->minimumSizeHint().width();
+    ASSERT_GT(needed, window->MDIClient->viewport()->width());
+    const std::pair<const char*, std::function<void()>> placements[] = {
+        {"opened graph", [&] { PlaceAsOpenedGraph(*window->MDIClient, *sub); }},
+        {"inside the area", [&] { ShowInsideArea(*window->MDIClient, *sub); }},
+        {"centred",
+         [&] {
+             ShowCentredAtDesignSize(*window->MDIClient, *sub, *wide, {300, 200});
+         }},
+        {"maximized", [&] { sub->showMaximized(); }},
+    };
+    for (const auto& [how, place] : placements) {
+        sub->showNormal();
+        sub->resize(200, 150);
+        place();
+        QCoreApplication::processEvents();
+        EXPECT_GE(wide->width(), needed) << how;
+        EXPECT_GE(sub->pos().x(), 0) << how;
+    }
 }
 
 TEST_F(MainWindow, ControlPanelOpensAtTheTopLeftAndReopensFromTheViewMenu) {
