@@ -1,6 +1,6 @@
 // The noise monitoring station: its own cost per reading (database, interval summary, event
-// detection) against the bare poll of the meter, the database's size for a day at two readings
-// a second, and its memory over a simulated week.
+// detection) against the bare poll of the meter, on the station's thread and over all threads, the
+// database's size for a day at two readings a second, and its memory over a simulated week.
 //
 // Memory is the resident set (/proc/self/statm) after the second simulated day (SQLite's page
 // cache, at most 2 MiB, has filled by then) and after the seventh, on a manual clock: the
@@ -43,9 +43,12 @@ void BarePoll(benchmark::State& state) {
 }
 BENCHMARK(BarePoll);
 
-// What the station adds per reading: the database (a commit a second, on disk, synced), the
-// interval summary and the event detector, at 2 readings a second.
-void StationCostPerReading(benchmark::State& state) {
+// What the station adds per reading on its own thread, at 2 readings a second: the database
+// (the reading gathered, handed to the writer once a second), the interval summary and the
+// event detector. With paced, the writer commits each hand-over (synced, on disk) before the
+// next second begins, as at the real pace, and the CPU time is the whole process's, the
+// writer's thread included: the total cost of a reading.
+void stationCost(benchmark::State& state, bool paced) {
     QTemporaryDir folder(folderBase());
     ManualClock clock;
     auto database = StationDatabase::open(folder.filePath("station.sqlite"), clock);
@@ -56,12 +59,15 @@ void StationCostPerReading(benchmark::State& state) {
     (*database)->setPeriodMs(500);
     IntervalAggregator aggregator(60, 0.5);
     EventDetector detector(70.0, 1.0, 0.5);
+    const QString a = QStringLiteral("A");
+    const QString fast = QStringLiteral("FAST");
+    const QString range = QStringLiteral("30-80");
     double time = 1'700'000'000.0;
     int i = 0;
     for (auto _ : state) {
         clock.advanceMs(500);
         time += 0.5;
-        const StationReading reading{time, 40.0 + (i++ * 37) % 400 / 10.0, "A", "FAST", "30-80"};
+        const StationReading reading{time, 40.0 + (i++ * 37) % 400 / 10.0, a, fast, range};
         (*database)->reading(reading);
         if (auto summary = aggregator.add(reading, false)) {
             (*database)->interval(*summary);
@@ -70,9 +76,49 @@ void StationCostPerReading(benchmark::State& state) {
             (*database)->event(*event);
         }
         (*database)->idle();
+        if (paced && i % 2 == 0) {
+            (*database)->waitForWriter();
+        }
+    }
+    if (!(*database)->commit()) {
+        state.SkipWithError("the database failed");
     }
 }
+void StationCostPerReading(benchmark::State& state) {
+    stationCost(state, false);
+}
 BENCHMARK(StationCostPerReading);
+void StationCostPerReadingAllThreads(benchmark::State& state) {
+    stationCost(state, true);
+}
+BENCHMARK(StationCostPerReadingAllThreads)->MeasureProcessCPUTime();
+
+// A whole turn of the station per reading, the poll included: its cost beyond BarePoll is
+// what the station adds (the database on its thread, summaries, events), without the writer.
+void StationTurn(benchmark::State& state) {
+    QTemporaryDir folder(folderBase());
+    ManualClock clock;
+    SimulatedMeter meter(clock);
+    auto database = StationDatabase::open(folder.filePath("station.sqlite"), clock);
+    if (!database) {
+        state.SkipWithError("no database");
+        return;
+    }
+    StationOptions options;
+    options.thresholdDb = 70.0;
+    options.durationSeconds = 60;
+    (*database)->setPeriodMs(options.periodMs);
+    qint64 readings = 0;
+    for (auto _ : state) {
+        Station station(meter, clock, options, {database->get()},
+                        [&](const StationGap& gap) { (*database)->gap(gap); });
+        station.run(std::nullopt, [] { return true; });
+        readings += station.readingCount();
+    }
+    state.counters["s_per_reading"] = benchmark::Counter(
+        double(readings), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(StationTurn);
 
 long residentKib() {
     long pages = 0;
