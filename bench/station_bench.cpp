@@ -5,6 +5,8 @@
 // Memory is the resident set (/proc/self/statm) after the second simulated day (SQLite's page
 // cache, at most 2 MiB, has filled by then) and after the seventh, on a manual clock: the
 // counters rss_day2_kib and rss_day7_kib should match.
+#include "link/hid_meter_device.h"
+#include "link_hid/fake_hidapi.h"
 #include "live/connection_supervisor.h"
 #include "live/live_decoder.h"
 #include "simulator/simulated_meter.h"
@@ -42,6 +44,35 @@ void BarePoll(benchmark::State& state) {
     }
 }
 BENCHMARK(BarePoll);
+
+// The same poll through the USB backend (HidMeterDevice: the command as HID output reports, the
+// answer gathered from four input reports), on the tests' stand-in for the hidapi library, so
+// without the kernel's hidraw calls a real meter adds.
+void BarePollOverHid(benchmark::State& state) {
+    ManualClock clock;
+    test::FakeHidBus bus(clock);
+    bus.plugIn(QStringLiteral("KOR0001"));
+    HidMeterDevice device(clock);
+    SupervisionState supervision;
+    LinkState link;
+    PanelState panel = StartUpPanelState();
+    (void)MainTimerTick(supervision, link, device); // finds the meter
+    if (!supervision.MeterConnected) {
+        state.SkipWithError("no meter on the fake bus");
+        return;
+    }
+    for (auto _ : state) {
+        clock.advanceMs(500);
+        if (MainTimerTick(supervision, link, device) == TickEvent::ReplyReady) {
+            panel = DecodeLiveReply(std::span<const quint8, 32>(link.MainReplyBuffer.bytes), panel);
+        }
+        benchmark::DoNotOptimize(panel.levelTenths);
+    }
+    if (!supervision.MeterConnected) {
+        state.SkipWithError("the meter was lost");
+    }
+}
+BENCHMARK(BarePollOverHid);
 
 // What the station adds per reading on its own thread, at 2 readings a second: the database
 // (the reading gathered, handed to the writer once a second), the interval summary and the
