@@ -163,6 +163,19 @@ long residentKib() {
     return resident * 4;
 }
 
+// Gives the database's writer, at every turn of the station, the time it has between two turns
+// at the real pace: on the manual clock the station would otherwise run ahead of it, its
+// hand-overs piling up in memory as they never do at 2 readings a second.
+struct WriterPace final : StationSink {
+    StationDatabase* database = nullptr;
+    void reading(const StationReading&) override {}
+    void interval(const IntervalSummary&) override {}
+    void event(const NoiseEvent&) override {}
+    void connection(bool) override {}
+    void failedPoll() override {}
+    void idle() override { database->waitForWriter(); }
+};
+
 // A simulated week of the whole station at 2 readings a second (one-minute summaries, events
 // above 45 dB): the database's size after the first day (closed: SQLite's log, at most a few
 // MiB while the station runs, is then folded in), and the memory after day 2 and day 7.
@@ -181,7 +194,9 @@ void StationWeek(benchmark::State& state) {
         options.thresholdDb = 45.0;
         options.durationSeconds = 86400;
         (*database)->setPeriodMs(options.periodMs);
-        Station station(meter, clock, options, {database->get()},
+        WriterPace pace;
+        pace.database = database->get();
+        Station station(meter, clock, options, {database->get(), &pace},
                         [&](const StationGap& gap) { (*database)->gap(gap); });
         station.run(std::nullopt, [] { return true; });
         // Closed, the log is folded into the file and removed: the day's whole size.
@@ -193,7 +208,8 @@ void StationWeek(benchmark::State& state) {
             return;
         }
         for (int day = 2; day <= 7; ++day) {
-            Station next(meter, clock, options, {database->get()},
+            pace.database = database->get();
+            Station next(meter, clock, options, {database->get(), &pace},
                          [&](const StationGap& gap) { (*database)->gap(gap); });
             next.run((*database)->lastRecordedTime(), [] { return true; });
             if (day == 2) {
