@@ -24,8 +24,11 @@ public:
         std::unique_lock lock(mutex_);
         ++entered_;
         changed_.notify_all();
-        // Bounded, so that a test that fails never hangs.
-        changed_.wait_for(lock, std::chrono::seconds(60), [&] { return open_; });
+        // Bounded, so that a station that waits for its writer fails the test instead of
+        // hanging it: the gate then stays open.
+        if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return open_; })) {
+            open_ = true;
+        }
         return SQLITE_OK;
     }
     void waitUntilEntered(int times) {
