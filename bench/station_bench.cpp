@@ -1,10 +1,12 @@
 // The noise monitoring station: its own cost per reading (database, interval summary, event
-// detection) against the bare poll of the meter, the database's size for a day at two readings
-// a second, and its memory over a simulated week.
+// detection) against the bare poll of the meter, on the station's thread and over all threads, the
+// database's size for a day at two readings a second, and its memory over a simulated week.
 //
 // Memory is the resident set (/proc/self/statm) after the second simulated day (SQLite's page
 // cache, at most 2 MiB, has filled by then) and after the seventh, on a manual clock: the
 // counters rss_day2_kib and rss_day7_kib should match.
+#include "link/hid_meter_device.h"
+#include "link_hid/fake_hidapi.h"
 #include "live/connection_supervisor.h"
 #include "live/live_decoder.h"
 #include "simulator/simulated_meter.h"
@@ -43,9 +45,41 @@ void BarePoll(benchmark::State& state) {
 }
 BENCHMARK(BarePoll);
 
-// What the station adds per reading: the database (a commit a second, on disk, synced), the
-// interval summary and the event detector, at 2 readings a second.
-void StationCostPerReading(benchmark::State& state) {
+// The same poll through the USB backend (HidMeterDevice: the command as HID output reports, the
+// answer gathered from four input reports), on the tests' stand-in for the hidapi library, so
+// without the kernel's hidraw calls a real meter adds.
+void BarePollOverHid(benchmark::State& state) {
+    ManualClock clock;
+    test::FakeHidBus bus(clock);
+    bus.plugIn(QStringLiteral("KOR0001"));
+    HidMeterDevice device(clock);
+    SupervisionState supervision;
+    LinkState link;
+    PanelState panel = StartUpPanelState();
+    (void)MainTimerTick(supervision, link, device); // finds the meter
+    if (!supervision.MeterConnected) {
+        state.SkipWithError("no meter on the fake bus");
+        return;
+    }
+    for (auto _ : state) {
+        clock.advanceMs(500);
+        if (MainTimerTick(supervision, link, device) == TickEvent::ReplyReady) {
+            panel = DecodeLiveReply(std::span<const quint8, 32>(link.MainReplyBuffer.bytes), panel);
+        }
+        benchmark::DoNotOptimize(panel.levelTenths);
+    }
+    if (!supervision.MeterConnected) {
+        state.SkipWithError("the meter was lost");
+    }
+}
+BENCHMARK(BarePollOverHid);
+
+// What the station adds per reading on its own thread, at 2 readings a second: the database
+// (the reading gathered, handed to the writer once a second), the interval summary and the
+// event detector. With paced, the writer commits each hand-over (synced, on disk) before the
+// next second begins, as at the real pace, and the CPU time is the whole process's, the
+// writer's thread included: the total cost of a reading.
+void stationCost(benchmark::State& state, bool paced) {
     QTemporaryDir folder(folderBase());
     ManualClock clock;
     auto database = StationDatabase::open(folder.filePath("station.sqlite"), clock);
@@ -56,12 +90,15 @@ void StationCostPerReading(benchmark::State& state) {
     (*database)->setPeriodMs(500);
     IntervalAggregator aggregator(60, 0.5);
     EventDetector detector(70.0, 1.0, 0.5);
+    const QString a = QStringLiteral("A");
+    const QString fast = QStringLiteral("FAST");
+    const QString range = QStringLiteral("30-80");
     double time = 1'700'000'000.0;
     int i = 0;
     for (auto _ : state) {
         clock.advanceMs(500);
         time += 0.5;
-        const StationReading reading{time, 40.0 + (i++ * 37) % 400 / 10.0, "A", "FAST", "30-80"};
+        const StationReading reading{time, 40.0 + (i++ * 37) % 400 / 10.0, a, fast, range};
         (*database)->reading(reading);
         if (auto summary = aggregator.add(reading, false)) {
             (*database)->interval(*summary);
@@ -70,9 +107,49 @@ void StationCostPerReading(benchmark::State& state) {
             (*database)->event(*event);
         }
         (*database)->idle();
+        if (paced && i % 2 == 0) {
+            (*database)->waitForWriter();
+        }
+    }
+    if (!(*database)->commit()) {
+        state.SkipWithError("the database failed");
     }
 }
+void StationCostPerReading(benchmark::State& state) {
+    stationCost(state, false);
+}
 BENCHMARK(StationCostPerReading);
+void StationCostPerReadingAllThreads(benchmark::State& state) {
+    stationCost(state, true);
+}
+BENCHMARK(StationCostPerReadingAllThreads)->MeasureProcessCPUTime();
+
+// A whole turn of the station per reading, the poll included: its cost beyond BarePoll is
+// what the station adds (the database on its thread, summaries, events), without the writer.
+void StationTurn(benchmark::State& state) {
+    QTemporaryDir folder(folderBase());
+    ManualClock clock;
+    SimulatedMeter meter(clock);
+    auto database = StationDatabase::open(folder.filePath("station.sqlite"), clock);
+    if (!database) {
+        state.SkipWithError("no database");
+        return;
+    }
+    StationOptions options;
+    options.thresholdDb = 70.0;
+    options.durationSeconds = 60;
+    (*database)->setPeriodMs(options.periodMs);
+    qint64 readings = 0;
+    for (auto _ : state) {
+        Station station(meter, clock, options, {database->get()},
+                        [&](const StationGap& gap) { (*database)->gap(gap); });
+        station.run(std::nullopt, [] { return true; });
+        readings += station.readingCount();
+    }
+    state.counters["s_per_reading"] = benchmark::Counter(
+        double(readings), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(StationTurn);
 
 long residentKib() {
     long pages = 0;
@@ -85,6 +162,19 @@ long residentKib() {
     }
     return resident * 4;
 }
+
+// Gives the database's writer, at every turn of the station, the time it has between two turns
+// at the real pace: on the manual clock the station would otherwise run ahead of it, its
+// hand-overs piling up in memory as they never do at 2 readings a second.
+struct WriterPace final : StationSink {
+    StationDatabase* database = nullptr;
+    void reading(const StationReading&) override {}
+    void interval(const IntervalSummary&) override {}
+    void event(const NoiseEvent&) override {}
+    void connection(bool) override {}
+    void failedPoll() override {}
+    void idle() override { database->waitForWriter(); }
+};
 
 // A simulated week of the whole station at 2 readings a second (one-minute summaries, events
 // above 45 dB): the database's size after the first day (closed: SQLite's log, at most a few
@@ -104,7 +194,9 @@ void StationWeek(benchmark::State& state) {
         options.thresholdDb = 45.0;
         options.durationSeconds = 86400;
         (*database)->setPeriodMs(options.periodMs);
-        Station station(meter, clock, options, {database->get()},
+        WriterPace pace;
+        pace.database = database->get();
+        Station station(meter, clock, options, {database->get(), &pace},
                         [&](const StationGap& gap) { (*database)->gap(gap); });
         station.run(std::nullopt, [] { return true; });
         // Closed, the log is folded into the file and removed: the day's whole size.
@@ -116,7 +208,8 @@ void StationWeek(benchmark::State& state) {
             return;
         }
         for (int day = 2; day <= 7; ++day) {
-            Station next(meter, clock, options, {database->get()},
+            pace.database = database->get();
+            Station next(meter, clock, options, {database->get(), &pace},
                          [&](const StationGap& gap) { (*database)->gap(gap); });
             next.run((*database)->lastRecordedTime(), [] { return true; });
             if (day == 2) {

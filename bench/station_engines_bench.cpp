@@ -1,9 +1,13 @@
 // The cost per reading of the station's engines: the metrics update and the MQTT publish (a
-// real mosquitto broker on 127.0.0.1), and an interval summary through the outbox.
+// real mosquitto broker on 127.0.0.1), and an interval summary through the outbox; and the
+// station's whole cost per reading with them (database, summary, events, metrics, MQTT).
+#include "station/interval_aggregator.h"
 #include "station/metrics_exporter.h"
 #include "station/mqtt_publisher.h"
+#include "station/station_database.h"
 #include "station_engines/engine_servers.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 using namespace kor57;
@@ -94,5 +98,80 @@ void BM_MqttIntervalThroughOutbox(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MqttIntervalThroughOutbox);
+
+// Everything the station does with a reading, at 2 readings a second: the database (gathered,
+// handed to its writer once a second; its outbox the publisher's), the interval summary, the
+// event detector, the metrics and the MQTT publish to a real broker. On the station's thread;
+// with paced, the writer commits each hand-over (synced, on disk) before the next second, as
+// at the real pace, and the CPU time is the whole process's (the writer's thread and the MQTT
+// client's network thread included).
+void stationWithEngines(benchmark::State& state, bool paced) {
+    Broker b;
+    if (!b.problem.isEmpty()) {
+        state.SkipWithError(b.problem.toStdString().c_str());
+        return;
+    }
+    QTemporaryDir folder(QStringLiteral("/var/tmp/kor57-bench-XXXXXX"));
+    ManualClock clock;
+    auto database = StationDatabase::open(folder.filePath("station.sqlite"), clock);
+    auto metrics =
+        MetricsExporter::start(QStringLiteral("127.0.0.1:%1").arg(kor57::test::FreePort()));
+    if (!database || !metrics) {
+        state.SkipWithError("no database or no metrics");
+        return;
+    }
+    auto publisher =
+        MqttPublisher::start({"127.0.0.1", b.broker.port(), "bench", "SN"}, **database);
+    if (!publisher || !kor57::test::WaitUntil([&] { return (*publisher)->isConnected(); },
+                                              std::chrono::seconds(10))) {
+        state.SkipWithError("no connection to the broker");
+        return;
+    }
+    (*database)->setPeriodMs(500);
+    const std::vector<StationSink*> sinks{database->get(), metrics->get(), publisher->get()};
+    IntervalAggregator aggregator(60, 0.5);
+    EventDetector detector(70.0, 1.0, 0.5);
+    const QString a = QStringLiteral("A");
+    const QString fast = QStringLiteral("FAST");
+    const QString range = QStringLiteral("30-80");
+    double time = 1'700'000'000.0;
+    int i = 0;
+    for (auto _ : state) {
+        clock.advanceMs(500);
+        time += 0.5;
+        const StationReading reading{time, 40.0 + (i++ * 37) % 400 / 10.0, a, fast, range};
+        for (StationSink* sink : sinks) {
+            sink->reading(reading);
+        }
+        if (auto summary = aggregator.add(reading, false)) {
+            for (StationSink* sink : sinks) {
+                sink->interval(*summary);
+            }
+        }
+        if (auto event = detector.add(reading)) {
+            for (StationSink* sink : sinks) {
+                sink->event(*event);
+            }
+        }
+        for (StationSink* sink : sinks) {
+            sink->idle();
+        }
+        if (paced && i % 2 == 0) {
+            (*database)->waitForWriter();
+        }
+    }
+    publisher->reset();
+    if (!(*database)->commit()) {
+        state.SkipWithError("the database failed");
+    }
+}
+void StationCostPerReadingWithEngines(benchmark::State& state) {
+    stationWithEngines(state, false);
+}
+BENCHMARK(StationCostPerReadingWithEngines);
+void StationCostPerReadingWithEnginesAllThreads(benchmark::State& state) {
+    stationWithEngines(state, true);
+}
+BENCHMARK(StationCostPerReadingWithEnginesAllThreads)->MeasureProcessCPUTime();
 
 } // namespace

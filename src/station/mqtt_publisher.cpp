@@ -5,9 +5,11 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -34,7 +36,56 @@ QString mosquittoProblem(int rc) {
 
 } // namespace
 
+namespace {
+
+// Appends text as a JSON string when it needs no escape; false when it does.
+bool appendPlainString(QByteArray& json, const QString& text) {
+    json += '"';
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == '"' || c == '\\') {
+            return false;
+        }
+        json += char(c.unicode());
+    }
+    json += '"';
+    return true;
+}
+
+// A finite number as a JSON document writes it: a whole number that a 64-bit integer holds
+// in its digits, any other at its shortest.
+void appendNumber(QByteArray& json, double value) {
+    constexpr double TwoTo63 = 9223372036854775808.0;
+    if (value == std::trunc(value) && value >= -TwoTo63 && value < TwoTo63) {
+        json += QByteArray::number(static_cast<qint64>(value));
+    } else {
+        json += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    }
+}
+
+} // namespace
+
+// A reading goes out with every poll: written directly, as QJsonDocument writes it (the keys
+// in order, numbers at their shortest), without building a document. A level or text it would
+// write otherwise (not finite, a character to escape) takes the document's way.
 QByteArray ReadingJson(const StationReading& reading) {
+    if (std::isfinite(reading.time) && std::isfinite(reading.level)) {
+        QByteArray json;
+        json.reserve(96);
+        json += "{\"level\":";
+        appendNumber(json, reading.level);
+        json += ",\"range\":";
+        bool plain = appendPlainString(json, reading.range);
+        json += ",\"response\":";
+        plain = plain && appendPlainString(json, reading.response);
+        json += ",\"time\":";
+        appendNumber(json, reading.time);
+        json += ",\"weighting\":";
+        plain = plain && appendPlainString(json, reading.weighting);
+        json += '}';
+        if (plain) {
+            return json;
+        }
+    }
     return compact({{"time", reading.time},
                     {"level", reading.level},
                     {"weighting", reading.weighting},

@@ -14,17 +14,23 @@ namespace {
 // The longest the station sleeps before it asks whether to go on.
 constexpr int StopCheckMs = 200;
 
-StationReading readingOf(const PanelState& panel, double time) {
+} // namespace
+
+StationReading Station::readingOf(const PanelState& panel, double time) {
     StationReading reading;
     reading.time = time;
     reading.level = panel.levelTenths / 10.0;
     reading.weighting = panel.showdBC ? QStringLiteral("C") : QStringLiteral("A");
     reading.response = panel.showSLOW ? QStringLiteral("SLOW") : QStringLiteral("FAST");
-    reading.range = panel.rangeLow + '-' + panel.rangeHigh;
+    // The range changes seldom: its text is made again only when it does.
+    if (range_.isNull() || panel.rangeLow != rangeLow_ || panel.rangeHigh != rangeHigh_) {
+        rangeLow_ = panel.rangeLow;
+        rangeHigh_ = panel.rangeHigh;
+        range_ = panel.rangeLow + '-' + panel.rangeHigh;
+    }
+    reading.range = range_;
     return reading;
 }
-
-} // namespace
 
 Station::Station(MeterDevice& device, Clock& clock, StationOptions options,
                  std::vector<StationSink*> sinks, GapHandler onGap)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/meter_device.h"
+#include "live/live_decoder.h"
 #include "platform/clock.h"
 #include "station/interval_aggregator.h"
 #include "station/station_records.h"
@@ -50,6 +51,7 @@ public:
     qint64 readingCount() const { return readings_; }
 
 private:
+    StationReading readingOf(const PanelState& panel, double time);
     void handleReading(const StationReading& reading);
     void beginGap(double at);
     void endGap(double at);
@@ -68,6 +70,9 @@ private:
     std::optional<double> gapStart_;
     std::optional<double> lastReadingTime_;
     bool afterBreak_ = true;
+    QString rangeLow_;
+    QString rangeHigh_;
+    QString range_;
     qint64 readings_ = 0;
 };
 

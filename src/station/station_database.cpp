@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <map>
+#include <set>
 #include <sqlite3.h>
 
 namespace kor57::station {
@@ -248,13 +250,41 @@ Result<std::unique_ptr<StationDatabase>> StationDatabase::open(const QString& pa
             return failWith(code, message);
         }
     }
-    std::unique_ptr<StationDatabase> database(new StationDatabase(db, path, clock));
+    // The station's thread reads back through a connection of its own, which the writer's
+    // transactions never hold up.
+    sqlite3* reader = nullptr;
+    code = sqlite3_open_v2(QFile::encodeName(path).constData(), &reader, SQLITE_OPEN_READONLY,
+                           nullptr);
+    if (code != SQLITE_OK) {
+        code = classify(reader, code);
+        const QString message = DatabaseProblem(path, code, sqliteText(reader));
+        sqlite3_close(reader);
+        return failWith(code, message);
+    }
+    sqlite3_busy_timeout(reader, 5000);
+    std::unique_ptr<StationDatabase> database(new StationDatabase(db, reader, path, clock));
     if (!database->prepare()) {
-        const int failed = sqlite3_errcode(db);
-        const QString message = DatabaseProblem(path, failed, sqliteText(db));
+        const int failed =
+            sqlite3_errcode(db) != SQLITE_OK ? sqlite3_errcode(db) : sqlite3_errcode(reader);
+        const QString message = DatabaseProblem(
+            path, failed, sqliteText(sqlite3_errcode(db) != SQLITE_OK ? db : reader));
         database.reset();
         return Fail(message, failed);
     }
+    // The outbox's next id: after every id it ever gave, as AUTOINCREMENT counts them.
+    const auto lastId = queryInteger(
+        reader,
+        "SELECT max(coalesce((SELECT max(id) FROM outbox), 0), coalesce((SELECT seq FROM "
+        "sqlite_sequence WHERE name = 'outbox'), 0))",
+        &code);
+    if (code != SQLITE_OK) {
+        code = classify(reader, code);
+        const QString message = DatabaseProblem(path, code, sqliteText(reader));
+        database.reset();
+        return Fail(message, code);
+    }
+    database->nextOutboxId_ = lastId.value_or(0) + 1;
+    database->writer_ = std::thread([raw = database.get()] { raw->runWriter(); });
     Q_UNUSED(name);
     return database;
 }
@@ -292,40 +322,49 @@ Result<sqlite3*> OpenStationDatabaseForReading(const QString& path) {
     return db;
 }
 
-StationDatabase::StationDatabase(sqlite3* db, QString path, Clock& clock)
-    : db_(db), path_(std::move(path)), clock_(clock) {}
+StationDatabase::StationDatabase(sqlite3* db, sqlite3* reader, QString path, Clock& clock)
+    : db_(db), reader_(reader), path_(std::move(path)), clock_(clock) {}
 
 StationDatabase::~StationDatabase() {
     {
         std::lock_guard lock(mutex_);
         if (!failure_) {
-            (void)commitLocked();
+            handOverLocked();
         }
+        stopping_ = true;
+    }
+    toWriter_.notify_one();
+    if (writer_.joinable()) {
+        writer_.join(); // it writes what was handed over before it stops
     }
     for (sqlite3_stmt* statement : {insertReading_, insertInterval_, insertGap_, insertEvent_,
-                                    insertOutbox_, selectOutbox_, deleteOutbox_}) {
+                                    insertOutbox_, deleteOutbox_, selectOutbox_}) {
         sqlite3_finalize(statement);
     }
-    sqlite3_close(db_);
+    sqlite3_close(reader_);
+    sqlite3_close(db_); // the last connection: folds the log into the file
 }
 
 bool StationDatabase::prepare() {
-    const auto make = [this](const char* sql, sqlite3_stmt** statement) {
-        return sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
+    const auto make = [](sqlite3* db, const char* sql, sqlite3_stmt** statement) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr) ==
                SQLITE_OK;
     };
-    return make("INSERT INTO reading(time, level, weighting, response, range) "
+    return make(db_,
+                "INSERT INTO reading(time, level, weighting, response, range) "
                 "VALUES(?, ?, ?, ?, ?)",
                 &insertReading_) &&
-           make("INSERT INTO interval_summary(start, seconds, count, leq, lmax, lmin, l10, l50, "
+           make(db_,
+                "INSERT INTO interval_summary(start, seconds, count, leq, lmax, lmin, l10, l50, "
                 "l90, partial) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                 &insertInterval_) &&
-           make("INSERT INTO gap(start, end, reason) VALUES(?, ?, ?)", &insertGap_) &&
-           make("INSERT INTO event(start, end, lmax, leq, sel) VALUES(?, ?, ?, ?, ?)",
+           make(db_, "INSERT INTO gap(start, end, reason) VALUES(?, ?, ?)", &insertGap_) &&
+           make(db_, "INSERT INTO event(start, end, lmax, leq, sel) VALUES(?, ?, ?, ?, ?)",
                 &insertEvent_) &&
-           make("INSERT INTO outbox(topic, payload) VALUES(?, ?)", &insertOutbox_) &&
-           make("SELECT id, topic, payload FROM outbox ORDER BY id LIMIT ?", &selectOutbox_) &&
-           make("DELETE FROM outbox WHERE id = ?", &deleteOutbox_);
+           make(db_, "INSERT INTO outbox(id, topic, payload) VALUES(?, ?, ?)", &insertOutbox_) &&
+           make(db_, "DELETE FROM outbox WHERE id = ?", &deleteOutbox_) &&
+           make(reader_, "SELECT id, topic, payload FROM outbox ORDER BY id LIMIT ?",
+                &selectOutbox_);
 }
 
 void StationDatabase::setPeriodMs(int periodMs) {
@@ -333,45 +372,121 @@ void StationDatabase::setPeriodMs(int periodMs) {
     periodMs_ = periodMs;
 }
 
-void StationDatabase::fail(int code) {
-    code = classify(db_, code);
-    if (!failure_) {
-        failure_ = Failure{code, DatabaseProblem(path_, code, sqliteText(db_))};
-    }
-    if (inTransaction_) {
-        exec(db_, "ROLLBACK");
-        inTransaction_ = false;
-    }
+void StationDatabase::setBeforeCommit(std::function<int()> beforeCommit) {
+    std::lock_guard lock(mutex_);
+    beforeCommit_ = std::move(beforeCommit);
 }
 
-bool StationDatabase::begin() {
+// ---- The station's thread: gathering and handing over ----
+
+void StationDatabase::gather(Record&& record) {
+    std::lock_guard lock(mutex_);
     if (failure_) {
-        return false;
+        return;
     }
-    if (!inTransaction_) {
-        const int code = exec(db_, "BEGIN");
-        if (code != SQLITE_OK) {
-            fail(code);
-            return false;
-        }
-        inTransaction_ = true;
-        firstPendingTick_ = clock_.tickMs();
+    if (gathered_.empty()) {
+        firstGatheredTick_ = clock_.tickMs();
     }
-    return true;
+    gathered_.push_back(std::move(record));
 }
 
-bool StationDatabase::step(sqlite3_stmt* statement) {
-    const int code = sqlite3_step(statement);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    if (code != SQLITE_DONE && code != SQLITE_ROW) {
-        fail(code);
-        return false;
+void StationDatabase::handOverLocked() {
+    if (gathered_.empty()) {
+        return;
     }
-    return true;
+    if (handedOver_.empty()) {
+        handedOver_.swap(gathered_); // the writer's emptied vector comes back this way
+    } else {
+        handedOver_.insert(handedOver_.end(), std::make_move_iterator(gathered_.begin()),
+                           std::make_move_iterator(gathered_.end()));
+        gathered_.clear();
+    }
+    ++handOvers_;
+}
+
+void StationDatabase::reading(const StationReading& reading) {
+    gather(reading);
+}
+
+void StationDatabase::interval(const IntervalSummary& summary) {
+    gather(summary);
+}
+
+void StationDatabase::event(const NoiseEvent& event) {
+    gather(event);
+}
+
+void StationDatabase::gap(const StationGap& gap) {
+    gather(gap);
+}
+
+void StationDatabase::idle() {
+    bool handed = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!gathered_.empty() &&
+            clock_.tickMs() - firstGatheredTick_ + periodMs_ >= CommitWithinMs) {
+            handOverLocked();
+            handed = true;
+        }
+    }
+    if (handed) {
+        toWriter_.notify_one();
+    }
+}
+
+Result<void> StationDatabase::commit() {
+    std::unique_lock lock(mutex_);
+    if (!failure_) {
+        handOverLocked();
+    }
+    const qint64 wanted = handOvers_;
+    toWriter_.notify_one();
+    fromWriter_.wait(lock, [&] { return failure_ || handOversDone_ >= wanted; });
+    if (failure_) {
+        return Fail(*failure_);
+    }
+    return {};
+}
+
+void StationDatabase::waitForWriter() {
+    std::unique_lock lock(mutex_);
+    const qint64 wanted = handOvers_;
+    fromWriter_.wait(lock, [&] { return failure_ || handOversDone_ >= wanted; });
+}
+
+std::optional<Failure> StationDatabase::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+// ---- The writer's thread ----
+
+void StationDatabase::runWriter() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        toWriter_.wait(lock, [&] { return stopping_ || !handedOver_.empty(); });
+        if (handedOver_.empty()) {
+            return; // stopping, with everything written
+        }
+        writing_.swap(handedOver_);
+        const qint64 handOvers = handOvers_;
+        lock.unlock();
+        std::optional<Failure> failed = write(writing_);
+        lock.lock();
+        writing_.clear();
+        if (failed && !failure_) {
+            failure_ = std::move(failed);
+            gathered_.clear();
+            handedOver_.clear();
+        }
+        handOversDone_ = handOvers;
+        fromWriter_.notify_all();
+    }
 }
 
 namespace {
+
 void bindText(sqlite3_stmt* statement, int index, const QString& text) {
     if (text.isNull()) {
         sqlite3_bind_null(statement, index);
@@ -380,105 +495,113 @@ void bindText(sqlite3_stmt* statement, int index, const QString& text) {
         sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
 }
+
 } // namespace
 
-void StationDatabase::reading(const StationReading& reading) {
-    std::lock_guard lock(mutex_);
-    if (!begin()) {
-        return;
+std::optional<Failure> StationDatabase::write(const std::vector<Record>& records) {
+    std::function<int()> beforeCommit;
+    {
+        std::lock_guard lock(mutex_);
+        beforeCommit = beforeCommit_;
     }
-    sqlite3_bind_double(insertReading_, 1, reading.time);
-    sqlite3_bind_double(insertReading_, 2, reading.level);
-    bindText(insertReading_, 3, reading.weighting);
-    bindText(insertReading_, 4, reading.response);
-    bindText(insertReading_, 5, reading.range);
-    step(insertReading_);
+    int code = exec(db_, "BEGIN");
+    for (auto it = records.begin(); code == SQLITE_OK && it != records.end(); ++it) {
+        code = insert(*it);
+    }
+    bool ourCode = false; // a result of beforeCommit, not of SQLite's last call
+    if (code == SQLITE_OK && beforeCommit) {
+        code = beforeCommit();
+        ourCode = code != SQLITE_OK;
+    }
+    if (code == SQLITE_OK) {
+        code = exec(db_, "COMMIT");
+    }
+    if (code == SQLITE_OK) {
+        return std::nullopt;
+    }
+    if (!ourCode) {
+        code = classify(db_, code);
+    }
+    Failure failed{
+        code, DatabaseProblem(path_, code,
+                              ourCode ? QString::fromUtf8(sqlite3_errstr(code)) : sqliteText(db_))};
+    if (sqlite3_get_autocommit(db_) == 0) {
+        exec(db_, "ROLLBACK");
+    }
+    return failed;
 }
 
-void StationDatabase::interval(const IntervalSummary& summary) {
-    std::lock_guard lock(mutex_);
-    if (!begin()) {
-        return;
+int StationDatabase::insert(const Record& record) {
+    sqlite3_stmt* s = nullptr;
+    if (const auto* reading = std::get_if<StationReading>(&record)) {
+        s = insertReading_;
+        sqlite3_bind_double(s, 1, reading->time);
+        sqlite3_bind_double(s, 2, reading->level);
+        const QString* texts[] = {&reading->weighting, &reading->response, &reading->range};
+        for (int i = 0; i < 3; ++i) {
+            TextColumn& column = readingTexts_[i];
+            if (!column.bound || column.text != *texts[i] ||
+                column.text.isNull() != texts[i]->isNull()) {
+                column.text = *texts[i];
+                column.utf8 = texts[i]->toUtf8();
+                column.bound = true;
+            }
+            if (column.text.isNull()) {
+                sqlite3_bind_null(s, 3 + i);
+            } else {
+                // Kept until the next reading's binding; SQLite copies it into the row.
+                sqlite3_bind_text(s, 3 + i, column.utf8.constData(), int(column.utf8.size()),
+                                  SQLITE_STATIC);
+            }
+        }
+    } else if (const auto* summary = std::get_if<IntervalSummary>(&record)) {
+        s = insertInterval_;
+        sqlite3_bind_double(s, 1, summary->start);
+        sqlite3_bind_double(s, 2, summary->seconds);
+        sqlite3_bind_int(s, 3, summary->count);
+        sqlite3_bind_double(s, 4, summary->leq);
+        sqlite3_bind_double(s, 5, summary->lmax);
+        sqlite3_bind_double(s, 6, summary->lmin);
+        sqlite3_bind_double(s, 7, summary->l10);
+        sqlite3_bind_double(s, 8, summary->l50);
+        sqlite3_bind_double(s, 9, summary->l90);
+        sqlite3_bind_int(s, 10, summary->partial ? 1 : 0);
+    } else if (const auto* gap = std::get_if<StationGap>(&record)) {
+        s = insertGap_;
+        sqlite3_bind_double(s, 1, gap->start);
+        sqlite3_bind_double(s, 2, gap->end);
+        bindText(s, 3, gap->reason);
+    } else if (const auto* event = std::get_if<NoiseEvent>(&record)) {
+        s = insertEvent_;
+        sqlite3_bind_double(s, 1, event->start);
+        sqlite3_bind_double(s, 2, event->end);
+        sqlite3_bind_double(s, 3, event->lmax);
+        sqlite3_bind_double(s, 4, event->leq);
+        sqlite3_bind_double(s, 5, event->sel);
+    } else if (const auto* added = std::get_if<OutboxAdd>(&record)) {
+        s = insertOutbox_;
+        sqlite3_bind_int64(s, 1, added->id);
+        bindText(s, 2, added->topic);
+        sqlite3_bind_blob(s, 3, added->payload.constData(), int(added->payload.size()),
+                          SQLITE_STATIC);
+    } else if (const auto* deleted = std::get_if<OutboxDelete>(&record)) {
+        s = deleteOutbox_;
+        sqlite3_bind_int64(s, 1, deleted->id);
     }
-    sqlite3_stmt* s = insertInterval_;
-    sqlite3_bind_double(s, 1, summary.start);
-    sqlite3_bind_double(s, 2, summary.seconds);
-    sqlite3_bind_int(s, 3, summary.count);
-    sqlite3_bind_double(s, 4, summary.leq);
-    sqlite3_bind_double(s, 5, summary.lmax);
-    sqlite3_bind_double(s, 6, summary.lmin);
-    sqlite3_bind_double(s, 7, summary.l10);
-    sqlite3_bind_double(s, 8, summary.l50);
-    sqlite3_bind_double(s, 9, summary.l90);
-    sqlite3_bind_int(s, 10, summary.partial ? 1 : 0);
-    step(s);
+    const int code = sqlite3_step(s);
+    sqlite3_reset(s);
+    return code == SQLITE_DONE || code == SQLITE_ROW ? SQLITE_OK : code;
 }
 
-void StationDatabase::event(const NoiseEvent& event) {
-    std::lock_guard lock(mutex_);
-    if (!begin()) {
-        return;
-    }
-    sqlite3_bind_double(insertEvent_, 1, event.start);
-    sqlite3_bind_double(insertEvent_, 2, event.end);
-    sqlite3_bind_double(insertEvent_, 3, event.lmax);
-    sqlite3_bind_double(insertEvent_, 4, event.leq);
-    sqlite3_bind_double(insertEvent_, 5, event.sel);
-    step(insertEvent_);
-}
-
-void StationDatabase::gap(const StationGap& gap) {
-    std::lock_guard lock(mutex_);
-    if (!begin()) {
-        return;
-    }
-    sqlite3_bind_double(insertGap_, 1, gap.start);
-    sqlite3_bind_double(insertGap_, 2, gap.end);
-    bindText(insertGap_, 3, gap.reason);
-    step(insertGap_);
-}
-
-void StationDatabase::idle() {
-    std::lock_guard lock(mutex_);
-    if (inTransaction_ && clock_.tickMs() - firstPendingTick_ + periodMs_ >= CommitWithinMs) {
-        (void)commitLocked();
-    }
-}
-
-Result<void> StationDatabase::commit() {
-    std::lock_guard lock(mutex_);
-    return commitLocked();
-}
-
-Result<void> StationDatabase::commitLocked() {
-    if (failure_) {
-        return Fail(*failure_);
-    }
-    if (!inTransaction_) {
-        return {};
-    }
-    const int code = exec(db_, "COMMIT");
-    if (code != SQLITE_OK) {
-        fail(code);
-        return Fail(*failure_);
-    }
-    inTransaction_ = false;
-    return {};
-}
-
-std::optional<Failure> StationDatabase::failure() const {
-    std::lock_guard lock(mutex_);
-    return failure_;
-}
+// ---- Reading back, on the station's thread ----
 
 std::optional<double> StationDatabase::lastRecordedTime() {
-    std::lock_guard lock(mutex_);
     std::optional<double> latest;
     // Readings are appended as they are taken: the last row is the latest.
     for (const char* sql :
          {"SELECT time FROM reading ORDER BY rowid DESC LIMIT 1", "SELECT max(end) FROM gap"}) {
         sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        if (sqlite3_prepare_v2(reader_, sql, -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW &&
             sqlite3_column_type(statement, 0) != SQLITE_NULL) {
             const double value = sqlite3_column_double(statement, 0);
@@ -490,54 +613,83 @@ std::optional<double> StationDatabase::lastRecordedTime() {
 }
 
 Result<qint64> StationDatabase::add(const QString& topic, const QByteArray& payload) {
-    std::lock_guard lock(mutex_);
-    if (!begin()) {
-        return Fail(*failure_);
+    {
+        std::lock_guard lock(mutex_);
+        if (failure_) {
+            return Fail(*failure_);
+        }
     }
-    bindText(insertOutbox_, 1, topic);
-    sqlite3_bind_blob(insertOutbox_, 2, payload.constData(), int(payload.size()), SQLITE_TRANSIENT);
-    if (!step(insertOutbox_)) {
-        return Fail(*failure_);
+    const qint64 id = nextOutboxId_++;
+    gather(OutboxAdd{id, topic, payload});
+    return id;
+}
+
+Result<void> StationDatabase::acknowledge(qint64 id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (failure_) {
+            return Fail(*failure_);
+        }
     }
-    return static_cast<qint64>(sqlite3_last_insert_rowid(db_));
+    gather(OutboxDelete{id});
+    return {};
 }
 
 Result<std::vector<OutboxMessage>> StationDatabase::pending(int limit) {
-    std::lock_guard lock(mutex_);
-    if (failure_) {
-        return Fail(*failure_);
+    // What the writer has not committed yet, as it stands now: the committed outbox read
+    // afterwards holds at least everything committed before, so a message committed in
+    // between is found twice (once is kept) and none is missed.
+    std::map<qint64, OutboxMessage> unwritten;
+    std::set<qint64> removed;
+    {
+        std::lock_guard lock(mutex_);
+        if (failure_) {
+            return Fail(*failure_);
+        }
+        for (const std::vector<Record>* records : {&writing_, &handedOver_, &gathered_}) {
+            for (const Record& record : *records) {
+                if (const auto* added = std::get_if<OutboxAdd>(&record)) {
+                    unwritten[added->id] = OutboxMessage{added->id, added->topic, added->payload};
+                } else if (const auto* deleted = std::get_if<OutboxDelete>(&record)) {
+                    removed.insert(deleted->id);
+                }
+            }
+        }
     }
-    std::vector<OutboxMessage> messages;
-    sqlite3_bind_int(selectOutbox_, 1, limit);
+    for (const qint64 id : removed) {
+        unwritten.erase(id);
+    }
+    std::map<qint64, OutboxMessage> messages;
+    sqlite3_bind_int64(selectOutbox_, 1, qint64(limit) + qint64(removed.size()));
     int code = SQLITE_OK;
     while ((code = sqlite3_step(selectOutbox_)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(selectOutbox_, 0);
+        if (removed.count(id) != 0) {
+            continue;
+        }
         OutboxMessage message;
-        message.id = sqlite3_column_int64(selectOutbox_, 0);
+        message.id = id;
         message.topic =
             QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(selectOutbox_, 1)));
         message.payload =
             QByteArray(static_cast<const char*>(sqlite3_column_blob(selectOutbox_, 2)),
                        sqlite3_column_bytes(selectOutbox_, 2));
-        messages.push_back(std::move(message));
+        messages[id] = std::move(message);
     }
+    const QString problem = sqliteText(reader_);
     sqlite3_reset(selectOutbox_);
-    sqlite3_clear_bindings(selectOutbox_);
     if (code != SQLITE_DONE) {
-        return Fail(DatabaseProblem(path_, code, sqliteText(db_)), code);
+        return Fail(DatabaseProblem(path_, code, problem), code);
     }
-    return messages;
-}
-
-Result<void> StationDatabase::acknowledge(qint64 id) {
-    std::lock_guard lock(mutex_);
-    if (!begin()) {
-        return Fail(*failure_);
+    messages.merge(unwritten);
+    std::vector<OutboxMessage> oldest;
+    for (auto& [id, message] : messages) {
+        if (int(oldest.size()) >= limit) {
+            break;
+        }
+        oldest.push_back(std::move(message));
     }
-    sqlite3_bind_int64(deleteOutbox_, 1, id);
-    if (!step(deleteOutbox_)) {
-        return Fail(*failure_);
-    }
-    return {};
+    return oldest;
 }
 
 } // namespace kor57::station

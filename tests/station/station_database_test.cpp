@@ -166,7 +166,12 @@ TEST(StationDatabase, ADiskThatFillsWhileTheStationRunsStopsIt) {
     StationOptions options;
     options.durationSeconds = 3600;
     Station station(meter, clock, options, {database->get()}, {});
-    station.run(std::nullopt, [&] { return !(*database)->failure(); });
+    // Between two turns the writer has the time of a period: on the manual clock it is given
+    // the time to finish.
+    station.run(std::nullopt, [&] {
+        (*database)->waitForWriter();
+        return !(*database)->failure();
+    });
     ASSERT_TRUE((*database)->failure());
     EXPECT_TRUE((*database)->failure()->message.contains("is full"));
     EXPECT_LT(clock.tickMs(), 60'000); // stopped at the first commit that failed
@@ -194,10 +199,12 @@ TEST(StationDatabase, EveryReadingIsCommittedWithinASecond) {
         // Sits after the database: at its turn the database has done its part.
         struct Checker : test::RecordingSink {
             const QString* path = nullptr;
+            StationDatabase* database = nullptr;
             test::ZonedManualClock* clock = nullptr;
             int periodMs = 0;
             int checks = 0;
             void idle() override {
+                database->waitForWriter(); // the time to the next turn
                 const double killAt = clock->unixNow() + (periodMs - 1) / 1000.0;
                 qint64 due = 0;
                 for (const StationReading& r : readings) {
@@ -209,6 +216,7 @@ TEST(StationDatabase, EveryReadingIsCommittedWithinASecond) {
             }
         } checker;
         checker.path = &path;
+        checker.database = database->get();
         checker.clock = &clock;
         checker.periodMs = periodMs;
         StationOptions options;

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace kor57::station {
@@ -125,12 +126,24 @@ TEST_F(StationReadings, ReadsBesideARunningStationWithoutHoldingItUp) {
     ManualClock clock;
     auto writer = StationDatabase::open(path, clock);
     ASSERT_TRUE(writer);
-    // A reading the station has not committed yet: its transaction stays open while the file
-    // is read.
+    // A reading the station has not committed yet: the writer's transaction stays open, just
+    // before its commit, while the file is read.
+    std::promise<void> inTransaction;
+    std::promise<void> goOn;
+    std::shared_future<void> mayGoOn = goOn.get_future().share();
+    (*writer)->setBeforeCommit([&inTransaction, mayGoOn] {
+        inTransaction.set_value();
+        mayGoOn.wait();
+        return SQLITE_OK;
+    });
     (*writer)->reading(StationReading{T0 + 60.0, 90.0, "A", "FAST", "30-80"});
+    clock.advanceMs(1000);
+    (*writer)->idle(); // handed to the writer
+    inTransaction.get_future().wait();
     const auto series = ReadStationSeries(path, T0, T0 + 100.0);
     ASSERT_TRUE(series) << series.error().message.toStdString();
     EXPECT_EQ(series->readings, 18);
+    goOn.set_value();
     EXPECT_TRUE((*writer)->commit());
     EXPECT_EQ(ReadStationSeries(path, T0, T0 + 100.0)->readings, 19);
 }

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace kor57;
@@ -64,6 +65,33 @@ TEST(MqttTopics, DefaultPrefixIsTheMeterSerialAsOneLevel) {
         options.prefix = c.prefix;
         options.meterSerial = c.serial;
         EXPECT_EQ(MqttTopicPrefix(options), c.expected) << c.serial;
+    }
+}
+
+// A reading's payload is written directly; it must be what a JSON document of it would be,
+// byte for byte, for whatever numbers and texts a reading holds.
+TEST(MqttPayloads, AReadingIsWrittenAsItsJsonDocumentWouldBe) {
+    const double levels[] = {0.0,  -0.0, 30.0,  55.5,   63.4,   129.9,
+                             1e-7, 1e21, 1e300, 5e-324, -12.25, 123456789.123};
+    const double times[] = {0.0,       1700000000.0, 1700000000.25, 1700000000.123, 4102444800.999,
+                            1e15 + 0.5};
+    const std::array<QString, 3> texts[] = {{"A", "FAST", "30-80"},      {"C", "SLOW", "50-130"},
+                                            {QString(), "", "30-80"},    {"A\"", "FAST", "30-80"},
+                                            {"A", "F\\", "30-80"},       {"A", "FAST", "30\n80"},
+                                            {"A", "FAST", "30\u00e980"}, {"A", "FAST", "x\x7f"}};
+    for (const double level : levels) {
+        for (const double time : times) {
+            for (const auto& [weighting, response, range] : texts) {
+                const StationReading reading{time, level, weighting, response, range};
+                const QByteArray document = QJsonDocument(QJsonObject{{"time", time},
+                                                                      {"level", level},
+                                                                      {"weighting", weighting},
+                                                                      {"response", response},
+                                                                      {"range", range}})
+                                                .toJson(QJsonDocument::Compact);
+                EXPECT_EQ(ReadingJson(reading).toStdString(), document.toStdString());
+            }
+        }
     }
 }
 
