@@ -9,9 +9,6 @@
 #else
 #include <unistd.h>
 #endif
-#ifdef Q_OS_LINUX
-#include <fcntl.h>
-#endif
 
 namespace kor57 {
 
@@ -76,23 +73,7 @@ bool ReplacingFile::write(QByteArrayView bytes) {
     if (!WriteFully(*device_, bytes, &reason)) {
         return fail(reason);
     }
-    written_ += bytes.size();
-    startWriteback();
     return true;
-}
-
-void ReplacingFile::startWriteback() {
-#ifdef Q_OS_LINUX
-    // The disk starts on what was written while the rest is still being made, so that the
-    // wait for it at commit() is short. Only a hint: commit() forces every byte onto the disk
-    // and learns of any failure.
-    constexpr qint64 kWritebackBytes = 8 * 1024 * 1024;
-    if (device_ == &save_ && written_ - writebackFrom_ >= kWritebackBytes) {
-        ::sync_file_range(save_.handle(), writebackFrom_, written_ - writebackFrom_,
-                          SYNC_FILE_RANGE_WRITE);
-        writebackFrom_ = written_;
-    }
-#endif
 }
 
 bool ReplacingFile::commit() {

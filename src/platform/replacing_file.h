@@ -38,8 +38,6 @@ public:
 
 private:
     bool fail(const QString& reason);
-    // Has the disk begin on the bytes written since it last began.
-    void startWriteback();
 
     QString path_;
     QSaveFile save_;
@@ -47,8 +45,6 @@ private:
     QFileDevice* device_ = nullptr;
     bool failed_ = false;
     QString error_;
-    qint64 written_ = 0;       // bytes handed to the file
-    qint64 writebackFrom_ = 0; // where the bytes the disk has not been asked to begin on start
 };
 
 // Writes all of bytes to device, trying again after a short write: a disk that fills up takes
