@@ -174,7 +174,7 @@ private:
         if (!(magnitude < kTableLevels) || decimalPoint_.size() > kLongestDecimalPoint) {
             return writeLevelText(at, level, decimalPoint_); // not a number among them
         }
-        const std::uint32_t tenths = levelTenths(magnitude);
+        const std::uint32_t tenths = roundedLevelTenths(magnitude);
         if (level < 0 && tenths != 0) {
             *at++ = '-';
         }

@@ -113,7 +113,7 @@ char* writeLevelText(char* at, double level, QByteArrayView decimalPoint) {
     const double magnitude = std::fabs(level);
     std::uint32_t tenths = 0;
     if (magnitude < 1.0e6) {
-        tenths = levelTenths(magnitude);
+        tenths = roundedLevelTenths(magnitude);
     } else {
         // Seven digits before the point leave none for the decimal.
         const double rounded = std::round(magnitude);

@@ -30,7 +30,7 @@ QString levelTextWithUnit(double level);
 // exactly 3.5 although the true product lies below it. So the rounding error of the product is
 // worked out too: 8a and 2a are exact, and the error of the sum of two doubles, the larger
 // first, is exactly 2a - (p - 8a).
-inline std::uint32_t levelTenths(double magnitude) {
+inline std::uint32_t roundedLevelTenths(double magnitude) {
     const double eight = magnitude * 8.0;
     const double two = magnitude * 2.0;
     const double product = eight + two;
