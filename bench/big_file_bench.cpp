@@ -18,16 +18,17 @@
 #include "chart/graph_file.h"
 #include "cli/convert_command.h"
 #include "cli/leq_commands.h"
+#include "files/chunked_save_file.h"
 #include "files/graph_text_writer.h"
 #include "files/list_table.h"
 #include "files/table_graph.h"
 #include "graph/chart_setup.h"
 #include "platform/clock.h"
+#include "platform/replacing_file.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -197,6 +198,9 @@ struct Files {
             cli::PrintLeqCurve(graph, std::nullopt, clock, out, stderr);
             std::fclose(out);
         });
+        // Onto the disk before any case: a case that writes would otherwise wait for these
+        // gigabytes to be written back while it writes its own.
+        ::sync();
     }
 };
 
@@ -221,33 +225,59 @@ void ReadLinesWithQFile(benchmark::State& state) {
     });
 }
 
-// Writes bytes read beforehand to a file in 64 KiB chunks through a QSaveFile, as the writers do.
-void writePreformatted(benchmark::State& state, const QString& from, const QString& to) {
+// Each writing case writes a file of a name no file has: replacing the last case's file would
+// cost it the freeing of that one.
+void newOutput(const QString& path) {
+    QFile::remove(path);
+}
+
+// Writes bytes read beforehand in 64 KiB chunks, the way the program writes them: a text file
+// through the save every text writer writes its chunks to (a temporary file, forced onto the disk,
+// then put in place), the output of a command with fwrite to a stream opened as the case's own is.
+QByteArray bytesOf(const QString& path) {
+    QFile source(path);
+    source.open(QIODevice::ReadOnly);
+    return source.readAll();
+}
+
+void WritePreformattedText(benchmark::State& state) {
     QByteArray bytes;
     run(
         state,
         [&] {
-            QFile source(from);
-            source.open(QIODevice::ReadOnly);
-            bytes = source.readAll();
+            bytes = bytesOf(files().text);
+            newOutput(files().scratch + ".txt");
         },
         [&] {
-            QSaveFile file(to);
-            file.open(QIODevice::WriteOnly);
-            for (qsizetype at = 0; at < bytes.size(); at += 64 * 1024) {
-                file.write(bytes.constData() + at,
-                           std::min<qsizetype>(64 * 1024, bytes.size() - at));
+            ReplacingFile file(files().scratch + ".txt");
+            file.open();
+            for (qsizetype at = 0; at < bytes.size(); at += ChunkedSaveFile::ChunkBytes) {
+                file.write(QByteArrayView(bytes).sliced(
+                    at, std::min(ChunkedSaveFile::ChunkBytes, bytes.size() - at)));
             }
             return file.commit() ? 0 : 1;
         });
 }
 
-void WritePreformattedText(benchmark::State& state) {
-    writePreformatted(state, files().text, files().scratch + ".txt");
-}
-
 void WritePreformattedLeqLines(benchmark::State& state) {
-    writePreformatted(state, files().leqOutput, files().scratch + "-leq.txt");
+    QByteArray bytes;
+    run(
+        state,
+        [&] {
+            bytes = bytesOf(files().leqOutput);
+            newOutput(files().scratch + "-leq.txt");
+        },
+        [&] {
+            std::FILE* out =
+                std::fopen((files().scratch + "-leq.txt").toLocal8Bit().constData(), "wb");
+            constexpr qsizetype kChunk = 64 * 1024;
+            bool written = true;
+            for (qsizetype at = 0; at < bytes.size() && written; at += kChunk) {
+                const auto size = size_t(std::min(kChunk, bytes.size() - at));
+                written = std::fwrite(bytes.constData() + at, 1, size, out) == size;
+            }
+            return std::fclose(out) == 0 && written ? 0 : 1;
+        });
 }
 
 void BuildPointsDirectly(benchmark::State& state) {
@@ -308,7 +338,11 @@ void GraphList(benchmark::State& state) {
 }
 
 void LeqOfGraphFile(benchmark::State& state) {
-    run(state, useEnglishUk, [] {
+    const auto prepare = [] {
+        useEnglishUk();
+        newOutput(files().scratch + "-leq.txt");
+    };
+    run(state, prepare, [] {
         std::FILE* out = std::fopen((files().scratch + "-leq.txt").toLocal8Bit().constData(), "wb");
         SystemClock clock;
         const int status = cli::PrintLeqCurve(files().graph, std::nullopt, clock, out, stderr);
@@ -317,7 +351,11 @@ void LeqOfGraphFile(benchmark::State& state) {
 }
 
 void ConvertGraphFileToText(benchmark::State& state) {
-    run(state, useEnglishUk,
+    const auto prepare = [] {
+        useEnglishUk();
+        newOutput(files().scratch + ".txt");
+    };
+    run(state, prepare,
         [] { return cli::ConvertFile(files().graph, files().scratch + ".txt", stderr); });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -37,7 +38,17 @@ qint64 totalMs(DateTime x) {
     if (!std::isfinite(x) || std::fabs(x) >= 3.0e6) {
         return 0;
     }
-    return std::llround(x * static_cast<double>(kMsPerDay));
+    // Half away from zero, as std::llround, without a call per line: the product is far below
+    // 2^52, so its whole part and the rest are exact.
+    const double product = x * static_cast<double>(kMsPerDay);
+    auto whole = static_cast<qint64>(product);
+    const double rest = product - static_cast<double>(whole);
+    if (rest >= 0.5) {
+        ++whole;
+    } else if (rest <= -0.5) {
+        --whole;
+    }
+    return whole;
 }
 
 qint64 dayOf(qint64 ms) {
@@ -68,8 +79,18 @@ private:
 // (LevelTextMaxBytes each, with a decimal separator of a few bytes).
 constexpr qsizetype kLineBytesBeyondDate = 1024;
 
+// The three digits of every count of milliseconds, 000 to 999.
+constexpr auto kThreeDigits = [] {
+    std::array<std::array<char, 4>, 1000> digits{};
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        digits[i] = {char('0' + i / 100), char('0' + i / 10 % 10), char('0' + i % 10), '\0'};
+    }
+    return digits;
+}();
+
 // Builds the lines straight as bytes into a buffer the caller keeps large enough: the writer's
-// hot path.
+// hot path. The points of a graph follow one another closely, so the text of the last second
+// is kept, and levels in tenths of a decibel are few: the text of each is made once.
 class LineBuilder {
 public:
     LineBuilder(GraphTextSeparator separator, const QLocale& locale)
@@ -90,10 +111,10 @@ public:
     // One line with its CR LF at `at` for the point at `ms` (see totalMs); returns the end.
     // Needs date.size() + kLineBytesBeyondDate bytes of room.
     char* appendLine(char* at, const QByteArray& date, qint64 ms, double level0,
-                     std::optional<double> level1) const {
+                     std::optional<double> level1) {
         at = put(at, date.constData(), date.size());
         at = fieldSeparator(at);
-        at = appendTime(at, ms, millisecondMark_);
+        at = appendTime(at, ms);
         at = fieldSeparator(at);
         at = appendLevel(at, level0);
         if (level1) {
@@ -118,61 +139,70 @@ private:
         return at;
     }
 
-    static char* appendTime(char* at, qint64 ms, char millisecondMark) {
+    // "hh:mm:ss.fff" (with the millisecond mark): 12 bytes, 13 of room.
+    char* appendTime(char* at, qint64 ms) {
         ms %= kMsPerDay;
         if (ms < 0) {
             ms += kMsPerDay;
         }
         const auto t = static_cast<std::uint32_t>(ms);
-        const std::uint32_t h = t / 3'600'000;
-        const std::uint32_t m = t / 60'000 % 60;
-        const std::uint32_t s = t / 1000 % 60;
-        const std::uint32_t f = t % 1000;
-        at[0] = char('0' + h / 10);
-        at[1] = char('0' + h % 10);
-        at[2] = ':';
-        at[3] = char('0' + m / 10);
-        at[4] = char('0' + m % 10);
-        at[5] = ':';
-        at[6] = char('0' + s / 10);
-        at[7] = char('0' + s % 10);
-        at[8] = millisecondMark;
-        at[9] = char('0' + f / 100);
-        at[10] = char('0' + f / 10 % 10);
-        at[11] = char('0' + f % 10);
+        const std::uint32_t second = t / 1000;
+        if (second != second_) {
+            second_ = second;
+            const std::uint32_t h = second / 3600;
+            const std::uint32_t m = second / 60 % 60;
+            const std::uint32_t s = second % 60;
+            secondText_[0] = char('0' + h / 10);
+            secondText_[1] = char('0' + h % 10);
+            secondText_[2] = ':';
+            secondText_[3] = char('0' + m / 10);
+            secondText_[4] = char('0' + m % 10);
+            secondText_[5] = ':';
+            secondText_[6] = char('0' + s / 10);
+            secondText_[7] = char('0' + s % 10);
+            secondText_[8] = millisecondMark_;
+        }
+        std::memcpy(at, secondText_, 9);
+        std::memcpy(at + 9, kThreeDigits[t % 1000].data(), 4);
         return at + 12;
     }
 
-    // Levels are few (a meter gives tenths of a decibel): the text of a level met lately is
-    // copied rather than made again.
-    char* appendLevel(char* at, double level) const {
-        const auto bits = std::bit_cast<std::uint64_t>(level);
-        LevelText& known = levels_[size_t(((bits >> 29) ^ (bits >> 40)) % kLevelTexts)];
-        if (known.size != 0 && known.bits == bits) {
-            std::memcpy(at, known.text, sizeof known.text);
-            return at + known.size;
+    // As writeLevelText writes it. Levels below a thousand decibels are copied from the text of
+    // their tenths; the bytes copied may run past the end, which the room allows.
+    char* appendLevel(char* at, double level) {
+        const double magnitude = std::fabs(level);
+        if (!(magnitude < kTableLevels) || decimalPoint_.size() > kLongestDecimalPoint) {
+            return writeLevelText(at, level, decimalPoint_); // not a number among them
         }
-        char* const end = writeLevelText(at, level, decimalPoint_);
-        if (end - at <= qsizetype(sizeof known.text)) {
-            known.bits = bits;
-            known.size = quint8(end - at);
-            std::memcpy(known.text, at, size_t(end - at));
+        const std::uint32_t tenths = roundedLevelTenths(magnitude);
+        if (level < 0 && tenths != 0) {
+            *at++ = '-';
         }
-        return end;
+        LevelText& known = tenthsTexts_[tenths];
+        if (known.size == 0) {
+            known.size =
+                quint8(writeLevelText(known.text, tenths / 10.0, decimalPoint_) - known.text);
+        }
+        std::memcpy(at, known.text, sizeof known.text);
+        return at + known.size;
     }
 
+    // "1000.0" at most, with a decimal point of up to kLongestDecimalPoint bytes.
+    static constexpr double kTableLevels = 1000.0;
+    static constexpr qsizetype kLongestDecimalPoint = 8;
     struct LevelText {
-        std::uint64_t bits = 0;
-        quint8 size = 0; // 0: none
+        quint8 size = 0; // 0: not made yet
         char text[15] = {};
     };
-    static constexpr size_t kLevelTexts = 1024;
 
     QByteArray decimalPoint_;
     const char* fieldSeparator_ = ", ";
     char levelSeparator_ = ',';
     char millisecondMark_ = '.';
-    mutable std::vector<LevelText> levels_ = std::vector<LevelText>(kLevelTexts);
+    std::uint32_t second_ = std::numeric_limits<std::uint32_t>::max(); // of secondText_
+    char secondText_[9] = {};
+    std::vector<LevelText> tenthsTexts_ =
+        std::vector<LevelText>(std::size_t(kTableLevels * 10.0) + 1);
 };
 
 } // namespace
@@ -289,7 +319,7 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
     const qint64 last = std::min<qint64>(range.to, available);
     const bool twoLevels = !points.level1.empty();
     DateTextCache dates(locale);
-    const LineBuilder lines(separator, locale);
+    LineBuilder lines(separator, locale);
 
     result.outcome = GraphTextOutcome::Complete;
     for (qint64 p = first; p <= last; ++p) {

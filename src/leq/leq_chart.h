@@ -59,16 +59,13 @@ public:
             if (!HoldsLevel(x[i], y[i], null_)) {
                 continue;
             }
-            ++n_;
-            leq_ = n_ == 1 ? y[i] : RunningLeq(leq_, y[i], n_);
-            visit(LeqCurvePoint{firstSlot + i, x[i], y[i], leq_});
+            visit(LeqCurvePoint{firstSlot + i, x[i], y[i], leq_.add(y[i])});
         }
     }
 
 private:
     float null_;
-    float leq_ = 0.0f;
-    qint32 n_ = 0;
+    RunningLeqSeries leq_;
 };
 
 // The points of the LEQ curve of a chart's subset 0, as FillLeqCurve fills them.

@@ -18,13 +18,14 @@ double powerOf(float level) {
         std::uint32_t bits;
         double power;
     };
-    static constexpr std::size_t kKnown = 4096;
+    static constexpr std::size_t kKnown = 16384;
     // Every slot starts with a level that is not a number and its power.
     static constexpr std::uint32_t kNoLevel = 0xFFFFFFFFu;
     thread_local std::vector<Known> known(
         kKnown, Known{kNoLevel, std::pow(10.0, 0.1 * double(std::bit_cast<float>(kNoLevel)))});
     const auto bits = std::bit_cast<std::uint32_t>(level);
-    Known& slot = known[(bits ^ (bits >> 12)) % kKnown];
+    // The bits of a level mixed, so that the tenths of a meter spread over the slots.
+    Known& slot = known[(bits * 2654435761u) >> 18];
     if (slot.bits != bits) {
         slot.bits = bits;
         slot.power = std::pow(10.0, 0.1 * static_cast<double>(level));
@@ -54,6 +55,55 @@ float RunningLeq(float previous, float level, qint32 n) {
         return previous;
     }
     return static_cast<float>(leq);
+}
+
+namespace {
+
+// Levels whose powers and sums stay far inside what a double holds.
+bool withinFastRange(float level) {
+    return level >= -300.0f && level <= 300.0f;
+}
+
+} // namespace
+
+float RunningLeqSeries::add(float level) {
+    ++n_;
+    if (n_ == 1) {
+        leq_ = level;
+        powerKnown_ = false;
+        return leq_;
+    }
+    // The step of RunningLeq, with the power of the last LEQ carried over from the step that
+    // made it and the logarithm taken to base 2. Both differ from RunningLeq's by far less than
+    // kMargin (below 4e-13 dB for levels of at most 300 dB, the error of RunningLeq's own
+    // functions included), so where every value within kMargin of this LEQ rounds to the same
+    // float, that float is RunningLeq's too. Elsewhere (once in about a million steps, and for
+    // levels out of range) the step is RunningLeq's own.
+    if (n_ > 1 && withinFastRange(level) && withinFastRange(leq_)) {
+        constexpr double kMargin = 1e-11;
+        constexpr double kDecibelsPerDoubling = 3.0102999566398119521; // 10 log10(2)
+        constexpr double kNepersPerDecibel = 0.23025850929940456840;   // ln(10) / 10
+        if (!powerKnown_) {
+            power_ = powerOf(leq_);
+            powerKnown_ = true;
+        }
+        const float newWeight = 1.0f / static_cast<float>(n_);
+        const float oldWeight = static_cast<float>(n_ - 1) / static_cast<float>(n_);
+        const double sum = static_cast<double>(newWeight) * powerOf(level) +
+                           static_cast<double>(oldWeight) * power_;
+        const double leq = kDecibelsPerDoubling * std::log2(sum);
+        const auto low = static_cast<float>(leq - kMargin);
+        if (low == static_cast<float>(leq + kMargin)) {
+            leq_ = low;
+            // 10^(leq_ / 10) = sum 10^((leq_ - leq) / 10), the difference below a float's step.
+            const double x = kNepersPerDecibel * (static_cast<double>(leq_) - leq);
+            power_ = sum * (1.0 + x * (1.0 + x * (0.5 + x / 6.0)));
+            return leq_;
+        }
+    }
+    leq_ = RunningLeq(leq_, level, n_);
+    powerKnown_ = false;
+    return leq_;
 }
 
 } // namespace kor57

@@ -18,4 +18,19 @@ namespace kor57 {
 // positive, a result that does not fit a float) the LEQ stays at previous.
 float RunningLeq(float previous, float level, qint32 n);
 
+// The running LEQ of levels added one at a time: after each, the LEQ that the first level and
+// then RunningLeq step by step give, to the last bit, with one logarithm per level where each
+// step of RunningLeq takes a power and a logarithm (for curves of millions of levels).
+class RunningLeqSeries {
+public:
+    // Adds a level; returns the LEQ of every level added so far (the first is its own LEQ).
+    float add(float level);
+
+private:
+    float leq_ = 0.0f;
+    qint32 n_ = 0;
+    double power_ = 0.0; // 10^(leq_ / 10), up to a tiny error, when powerKnown_
+    bool powerKnown_ = false;
+};
+
 } // namespace kor57

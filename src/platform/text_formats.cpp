@@ -95,22 +95,6 @@ std::optional<QTime> parseNumericTime(const QString& text) {
     return QTime(hour, minute, second, ms);
 }
 
-// Ten times a magnitude below a million, rounded to a whole number from its exact value, halves
-// upwards. The product itself is rounded: 0.35 is held as 0.34999999999999997780, and ten times
-// that comes out as exactly 3.5 although the true product lies below it. So the rounding error
-// of the product is worked out too: 8a and 2a are exact, and the error of the sum of two
-// doubles, the larger first, is exactly 2a - (p - 8a).
-std::uint32_t roundedTenths(double magnitude) {
-    const double eight = magnitude * 8.0;
-    const double two = magnitude * 2.0;
-    const double product = eight + two;
-    const double error = two - (product - eight);           // the exact product is product + error
-    const auto whole = static_cast<std::uint32_t>(product); // the product is below 10^7
-    const double fraction = product - whole;                // exact
-    const bool up = fraction > 0.5 || (fraction == 0.5 && error >= 0.0);
-    return whole + (up ? 1 : 0);
-}
-
 } // namespace
 
 char* writeLevelText(char* at, double level, QByteArrayView decimalPoint) {
@@ -129,7 +113,7 @@ char* writeLevelText(char* at, double level, QByteArrayView decimalPoint) {
     const double magnitude = std::fabs(level);
     std::uint32_t tenths = 0;
     if (magnitude < 1.0e6) {
-        tenths = roundedTenths(magnitude);
+        tenths = roundedLevelTenths(magnitude);
     } else {
         // Seven digits before the point leave none for the decimal.
         const double rounded = std::round(magnitude);

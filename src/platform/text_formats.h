@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QLocale>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace kor57 {
@@ -22,6 +23,23 @@ namespace kor57 {
 QString levelText(double level, const QLocale& locale = QLocale());
 // The same followed by the unit, without a blank: "65.3dB".
 QString levelTextWithUnit(double level);
+
+// Ten times a level's magnitude below a million, rounded to a whole number from its exact value,
+// halves upwards: the digits levelText writes for it, the last of them the tenths. The product
+// itself is rounded: 0.35 is held as 0.34999999999999997780, and ten times that comes out as
+// exactly 3.5 although the true product lies below it. So the rounding error of the product is
+// worked out too: 8a and 2a are exact, and the error of the sum of two doubles, the larger
+// first, is exactly 2a - (p - 8a).
+inline std::uint32_t roundedLevelTenths(double magnitude) {
+    const double eight = magnitude * 8.0;
+    const double two = magnitude * 2.0;
+    const double product = eight + two;
+    const double error = two - (product - eight);           // the exact product is product + error
+    const auto whole = static_cast<std::uint32_t>(product); // the product is below 10^7
+    const double fraction = product - whole;                // exact
+    const bool up = fraction > 0.5 || (fraction == 0.5 && error >= 0.0);
+    return whole + (up ? 1 : 0);
+}
 
 // The room writeLevelText needs besides the decimal separator.
 inline constexpr qsizetype LevelTextMaxBytes = 32;

@@ -159,6 +159,88 @@ TEST_F(GraphTextFileTest, LinesBuiltOneByOneAreTheLinesOfTheFile) {
     }
 }
 
+// The lines of a file are written from what the last line left behind (its second, its date,
+// the texts of levels met before): a file whose points cross midnight, a leap day, the end of a
+// month and of a year, go back in time and hold levels on rounding edges has, line by line, the
+// date, time and level texts made one by one.
+TEST_F(GraphTextFileTest, EveryLineHasTheTextsOfItsOwnPoint) {
+    struct Point {
+        int y, mo, d, h, mi, s, ms;
+        float level;
+    };
+    const Point points[] = {
+        {2024, 2, 28, 23, 59, 59, 999, 65.25f}, // an exact half: 65.3
+        {2024, 2, 29, 0, 0, 0, 0, -0.05f},      // leap day, midnight
+        {2024, 2, 29, 0, 0, 0, 500, -0.04f},    // same second; no sign on 0.0
+        {2024, 2, 29, 0, 0, 1, 500, 29.95f},    // held just above: 30.0
+        {0, 0, 0, 0, 0, 0, 0, 50.0f},           // a slot never filled: no line
+        {2024, 3, 1, 12, 0, 0, 0, 999.95f},     // the last of the tenths: 1000.0
+        {2024, 12, 31, 23, 59, 59, 0, 1000.05f},
+        {2025, 1, 1, 0, 0, 0, 0, 0.0f},
+        {2025, 1, 1, 0, 0, 0, 0, 130.0f}, // the same time again
+        {2025, 1, 1, 0, 0, 59, 999, 65.35f},
+        {2024, 2, 29, 0, 0, 0, 500, 140.0f}, // back in time
+        {2024, 2, 29, 0, 0, 0, 500, std::numeric_limits<float>::quiet_NaN()},
+    };
+    std::vector<double> x;
+    std::vector<float> level0;
+    std::vector<float> level1;
+    for (const Point& p : points) {
+        x.push_back(p.y == 0 ? 0.0 : at(p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms));
+        level0.push_back(p.level);
+        level1.push_back(-p.level);
+    }
+    struct Form {
+        QLocale locale;
+        GraphTextSeparator separator;
+        const char* field;
+        const char* level;
+        char millisecondMark;
+    };
+    const Form forms[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), GraphTextSeparator::Tab, "\t", "\t",
+         '.'},
+        {QLocale(QLocale::German, QLocale::Germany), GraphTextSeparator::Tab, "\t", "\t", '.'},
+        {QLocale(QLocale::English, QLocale::UnitedStates), GraphTextSeparator::Comma, ", ", ",",
+         '.'},
+        {QLocale(QLocale::German, QLocale::Germany), GraphTextSeparator::Comma, ";", ";", ','},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.locale.name().toStdString() +
+                     (form.separator == GraphTextSeparator::Tab ? " tab" : " comma"));
+        test::LocaleScope scope(form.locale);
+        QByteArray expected;
+        for (const Point& p : points) {
+            if (p.y == 0) {
+                continue;
+            }
+            const QString date = shortDateText(at(p.y, p.mo, p.d, 0, 0, 0, 0), form.locale);
+            const QString time = QString::asprintf("%02d:%02d:%02d%c%03d", p.h, p.mi, p.s,
+                                                   form.millisecondMark, p.ms);
+            expected += (date + form.field + time + form.field + levelText(p.level, form.locale) +
+                         form.level + levelText(-p.level, form.locale))
+                            .toUtf8() +
+                        "\r\n";
+        }
+        const qint64 count = qint64(x.size());
+        ASSERT_EQ(
+            WriteGraphText(path("g.txt"), {x, level0, level1}, {1, count}, form.separator).outcome,
+            GraphTextOutcome::Complete);
+        EXPECT_EQ(readAll(path("g.txt")), expected);
+
+        GraphTextLineBuilder lines(form.separator);
+        QByteArray built;
+        for (size_t i = 0; i < x.size(); ++i) {
+            if (x[i] != 0.0) {
+                QByteArray line(lines.room(x[i]), Qt::Uninitialized);
+                const char* end = lines.append(line.data(), x[i], level0[i], level1[i]);
+                built += line.left(end - line.constData());
+            }
+        }
+        EXPECT_EQ(built, expected);
+    }
+}
+
 // One level text, whichever way a level reaches the user: a panel field (levelText, and the
 // statistics' own texts for means) or the level field of a text file, both its line builder and
 // the file itself. The tenths come from the exact binary value, halves away from zero.

@@ -2,7 +2,9 @@
 #include "leq/running_leq.h"
 #include "platform/text_formats.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -78,6 +80,65 @@ TEST(RunningLeq, AStepThatFailsKeepsThePreviousLeq) {
         SCOPED_TRACE(c.name);
         const float result = RunningLeq(c.previous, c.level, c.n);
         EXPECT_EQ(result, c.previous);
+    }
+}
+
+// The series gives RunningLeq's values to the last bit, however long and whatever its levels:
+// each case is checked at every step.
+TEST(RunningLeqSeries, GivesTheValuesOfRunningLeqStepByStep) {
+    std::uint32_t seed = 12345;
+    const auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const auto tenths = [&](int from, int to) { // from..to dB in tenths
+        return static_cast<float>(from * 10 + int(random() % std::uint32_t((to - from) * 10 + 1))) /
+               10.0f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<float> levels;
+    };
+    std::vector<Case> cases;
+    const auto make = [&](const char* name, std::size_t n, const auto& level) {
+        Case c{name, {}};
+        for (std::size_t i = 0; i < n; ++i) {
+            c.levels.push_back(level(i));
+        }
+        cases.push_back(std::move(c));
+    };
+    make("a meter's tenths over a long log", 3'000'000,
+         [&](std::size_t) { return tenths(30, 130); });
+    make("a quiet room and a loud bang", 200'000,
+         [&](std::size_t i) { return i % 5000 == 0 ? 129.9f : tenths(40, 42); });
+    make("any float between the extremes", 200'000,
+         [&](std::size_t) { return static_cast<float>(random() % 2'000'000) / 1000.0f - 600.0f; });
+    make("levels near zero, where a float's step is tiny", 200'000,
+         [&](std::size_t) { return static_cast<float>(int(random() % 2001) - 1000) / 1e4f; });
+    make("a constant level", 100'000, [](std::size_t) { return 65.3f; });
+    make("levels no power holds, among ordinary ones", 10'000, [&](std::size_t i) {
+        constexpr float kOdd[] = {std::numeric_limits<float>::infinity(),
+                                  std::numeric_limits<float>::quiet_NaN(),
+                                  400.0f,
+                                  -400.0f,
+                                  std::numeric_limits<float>::max(),
+                                  -300.0f,
+                                  300.0f};
+        return i % 7 == 3 ? kOdd[random() % 7] : tenths(30, 130);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> expected = runningSeries(c.levels);
+        RunningLeqSeries series;
+        std::size_t differing = 0;
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < c.levels.size(); ++i) {
+            const float got = series.add(c.levels[i]);
+            if (std::bit_cast<std::uint32_t>(got) != std::bit_cast<std::uint32_t>(expected[i])) {
+                first = differing++ == 0 ? i : first;
+            }
+        }
+        EXPECT_EQ(differing, 0u) << "first at step " << first + 1;
     }
 }
 
