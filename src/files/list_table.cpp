@@ -79,7 +79,10 @@ void ListTableModel::beginFill(Storage storage) {
     rows_.clear();
     x_ = {};
     level_ = {};
-    readable_ = {};
+    secondLevel_ = {};
+    secondLevels_ = false;
+    odd_ = {};
+    usual_ = 0;
     storage_ = storage;
     dateOrder_.reset();
     timeReader_ = TableDateTimeReader();
@@ -96,9 +99,7 @@ void ListTableModel::reserve(qint64 characters, qint64 rows) {
     if (storage_ == Storage::ValuesOnly) {
         // Room the rows may never fill costs address space only.
         x_.reserve(size_t(rows));
-        level_[0].reserve(size_t(rows));
-        level_[1].reserve(size_t(rows));
-        readable_.reserve(size_t(rows));
+        level_.reserve(size_t(rows));
         return;
     }
     if (characters > text_.size()) {
@@ -117,12 +118,63 @@ void ListTableModel::useDateOrder(std::optional<DateOrder> order) {
         readValues(rows_[size_t(i)], timeReader_, levelReader_);
     }
     for (qsizetype i = 0; i < kept && storage_ == Storage::ValuesOnly; ++i) {
-        const Row& r = rows_[size_t(i)];
-        x_[size_t(i)] = r.x;
-        level_[0][size_t(i)] = r.level[0];
-        level_[1][size_t(i)] = r.level[1];
-        readable_[size_t(i)] = r.readable;
+        keepValues(size_t(i), rows_[size_t(i)]);
     }
+}
+
+void ListTableModel::keepValues(size_t row, const Row& values) {
+    if (row == 0) {
+        // Every value read, and the second level when the first row has one.
+        usual_ = RowValues::Time | RowValues::Level |
+                 (values.length[3] != 0 ? RowValues::SecondLevel : 0);
+    }
+    if (!secondLevels_ && (values.readable & RowValues::SecondLevel) != 0) {
+        secondLevels_ = true;
+        secondLevel_.reserve(std::max(x_.capacity(), x_.size() + 1));
+        secondLevel_.assign(x_.size(), 0.0f);
+    }
+    const auto odd = std::lower_bound(odd_.begin(), odd_.end(), row,
+                                      [](const OddRow& o, size_t r) { return o.row < r; });
+    if (row == x_.size()) {
+        x_.push_back(values.x);
+        level_.push_back(values.level[0]);
+        if (secondLevels_) {
+            secondLevel_.push_back(values.level[1]);
+        }
+        if (values.readable != usual_) {
+            odd_.push_back({quint32(row), values.readable});
+        }
+        return;
+    }
+    x_[row] = values.x;
+    level_[row] = values.level[0];
+    if (secondLevels_) {
+        secondLevel_[row] = values.level[1];
+    }
+    const bool listed = odd != odd_.end() && odd->row == row;
+    if (values.readable == usual_) {
+        if (listed) {
+            odd_.erase(odd);
+        }
+    } else if (listed) {
+        odd->readable = values.readable;
+    } else {
+        odd_.insert(odd, {quint32(row), values.readable});
+    }
+}
+
+ListTableModel::TakenValues ListTableModel::takeValues() {
+    TakenValues taken;
+    if (storage_ == Storage::ValuesOnly) {
+        taken.x = std::move(x_);
+        taken.level = std::move(level_);
+        taken.secondLevel = std::move(secondLevel_);
+        taken.odd = std::move(odd_);
+        taken.usual = usual_;
+    }
+    beginFill(storage_);
+    endFill();
+    return taken;
 }
 
 void ListTableModel::rowAdded() {
@@ -130,10 +182,7 @@ void ListTableModel::rowAdded() {
         return;
     }
     const Row& added = rows_.back();
-    x_.push_back(added.x);
-    level_[0].push_back(added.level[0]);
-    level_[1].push_back(added.level[1]);
-    readable_.push_back(added.readable);
+    keepValues(x_.size(), added);
     if (rows_.size() == 1) {
         firstRowEnd_ = textSize_;
     }

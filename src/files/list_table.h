@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -72,7 +73,8 @@ public:
         }
         if (storage_ == Storage::ValuesOnly) {
             const auto i = size_t(row);
-            return {x_[i], {level_[0][i], level_[1][i]}, readable_[i]};
+            return {
+                x_[i], {level_[i], secondLevel_.empty() ? 0.0f : secondLevel_[i]}, readableOf(i)};
         }
         const Row& r = rows_[size_t(row)];
         return {r.x, r.level, r.readable};
@@ -117,6 +119,23 @@ public:
     qint64 filledRows() const {
         return storage_ == Storage::ValuesOnly ? qint64(x_.size()) : qint64(rows_.size());
     }
+
+    // The values of a list filled with ValuesOnly, taken out of it (the table is empty after):
+    // every row's time and level, every row's second level (none when no row has one), and
+    // the rows whose readable flags are not `usual`, in rising order. A row's time, level or
+    // second level that did not read holds 0.
+    struct OddRow {
+        quint32 row = 0;
+        quint8 readable = 0;
+    };
+    struct TakenValues {
+        std::vector<double> x;
+        std::vector<float> level;
+        std::vector<float> secondLevel;
+        std::vector<OddRow> odd;
+        quint8 usual = 0;
+    };
+    TakenValues takeValues();
 
 private:
     // A row's place in text_ and its values, in one record so that a long list takes one
@@ -167,10 +186,22 @@ private:
     QString text_; // the characters of the rows: the first textSize_, then room
     qsizetype textSize_ = 0;
     std::vector<Row> rows_; // for ValuesOnly: the first and the last row
-    // The values of every row, for ValuesOnly.
+    // The values of every row, for ValuesOnly: the flags of most rows are alike (every value
+    // read), so only the rows whose flags differ from usual_ are listed; a one-level file has
+    // no second levels, so their column is made only when a row has one.
     std::vector<double> x_;
-    std::array<std::vector<float>, 2> level_;
-    std::vector<quint8> readable_;
+    std::vector<float> level_;
+    std::vector<float> secondLevel_;
+    bool secondLevels_ = false; // secondLevel_ holds one per row
+    std::vector<OddRow> odd_;
+    quint8 usual_ = 0;
+    quint8 readableOf(size_t row) const {
+        const auto at = std::lower_bound(odd_.begin(), odd_.end(), row,
+                                         [](const OddRow& o, size_t r) { return o.row < r; });
+        return at != odd_.end() && at->row == row ? at->readable : usual_;
+    }
+    // Keeps the values of a row (ValuesOnly): the next row, or one kept before.
+    void keepValues(size_t row, const Row& values);
     Storage storage_ = Storage::TextAndValues;
     qsizetype firstRowEnd_ = 0; // for ValuesOnly: where the first row's text ends
     std::optional<DateOrder> dateOrder_;
