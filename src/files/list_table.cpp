@@ -46,7 +46,7 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 0) {
         return QString::number(index.row() + 1);
     }
-    return cell(index.row(), index.column()).toString();
+    return cell(index.row(), index.column());
 }
 
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -69,14 +69,19 @@ QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 bool ListTableModel::hasSecondLevel() const {
-    return !cell(0, 4).isEmpty();
+    const Row* first = textOf(0);
+    return first != nullptr && first->length[3] != 0;
 }
 
 void ListTableModel::beginFill(Storage storage) {
     beginResetModel();
     text_.clear();
     textSize_ = 0;
+    wideText_.clear();
+    wideSize_ = 0;
     rows_.clear();
+    firstRowEnd_ = 0;
+    firstWideRowEnd_ = 0;
     x_ = {};
     level_ = {};
     secondLevel_ = {};
@@ -95,15 +100,15 @@ void ListTableModel::beginFill(Storage storage) {
 }
 
 void ListTableModel::reserve(qint64 characters, qint64 rows) {
+    // Room the rows may never fill costs address space only.
     rows = std::min<qint64>(rows, MaxRows);
+    x_.reserve(size_t(rows));
+    level_.reserve(size_t(rows));
     if (storage_ == Storage::ValuesOnly) {
-        // Room the rows may never fill costs address space only.
-        x_.reserve(size_t(rows));
-        level_.reserve(size_t(rows));
         return;
     }
     if (characters > text_.size()) {
-        text_.resize(qsizetype(characters)); // the characters beyond textSize_ are room only
+        text_.resize(qsizetype(characters)); // the bytes beyond textSize_ are room only
     }
     rows_.reserve(size_t(rows));
 }
@@ -111,30 +116,27 @@ void ListTableModel::reserve(qint64 characters, qint64 rows) {
 void ListTableModel::useDateOrder(std::optional<DateOrder> order) {
     dateOrder_ = order;
     timeReader_ = TableDateTimeReader(order);
-    // The rows so far (a choice is made at the first row: at most the first and the last).
-    const qsizetype kept = storage_ == Storage::ValuesOnly ? std::min<qsizetype>(1, x_.size())
-                                                           : qsizetype(rows_.size());
-    for (qsizetype i = 0; i < qsizetype(rows_.size()); ++i) {
-        readValues(rows_[size_t(i)], timeReader_, levelReader_);
-    }
-    for (qsizetype i = 0; i < kept && storage_ == Storage::ValuesOnly; ++i) {
-        keepValues(size_t(i), rows_[size_t(i)]);
+    // The rows so far (a choice is made at the first row) are read again.
+    std::array<char16_t, MaxLineLength> scratch{};
+    for (size_t i = 0; i < x_.size(); ++i) {
+        const Row* row = textOf(int(i));
+        if (row != nullptr) {
+            keepValues(i, readValues(*row, lineOf(*row, scratch), timeReader_, levelReader_),
+                       row->length[3] != 0);
+        }
     }
 }
 
-void ListTableModel::keepValues(size_t row, const Row& values) {
+void ListTableModel::keepValues(size_t row, const RowValues& values, bool fourthField) {
     if (row == 0) {
         // Every value read, and the second level when the first row has one.
-        usual_ = RowValues::Time | RowValues::Level |
-                 (values.length[3] != 0 ? RowValues::SecondLevel : 0);
+        usual_ = RowValues::Time | RowValues::Level | (fourthField ? RowValues::SecondLevel : 0);
     }
-    if (!secondLevels_ && (values.readable & RowValues::SecondLevel) != 0) {
+    if (!secondLevels_ && values.has(RowValues::SecondLevel)) {
         secondLevels_ = true;
         secondLevel_.reserve(std::max(x_.capacity(), x_.size() + 1));
         secondLevel_.assign(x_.size(), 0.0f);
     }
-    const auto odd = std::lower_bound(odd_.begin(), odd_.end(), row,
-                                      [](const OddRow& o, size_t r) { return o.row < r; });
     if (row == x_.size()) {
         x_.push_back(values.x);
         level_.push_back(values.level[0]);
@@ -151,6 +153,8 @@ void ListTableModel::keepValues(size_t row, const Row& values) {
     if (secondLevels_) {
         secondLevel_[row] = values.level[1];
     }
+    const auto odd = std::lower_bound(odd_.begin(), odd_.end(), row,
+                                      [](const OddRow& o, size_t r) { return o.row < r; });
     const bool listed = odd != odd_.end() && odd->row == row;
     if (values.readable == usual_) {
         if (listed) {
@@ -177,38 +181,82 @@ ListTableModel::TakenValues ListTableModel::takeValues() {
     return taken;
 }
 
-void ListTableModel::rowAdded() {
-    if (storage_ == Storage::TextAndValues) {
-        return;
-    }
-    const Row& added = rows_.back();
-    keepValues(x_.size(), added);
-    if (rows_.size() == 1) {
-        firstRowEnd_ = textSize_;
-    }
-    if (rows_.size() > 2) {
-        // The row added is the last row now; its text stays where it is.
-        rows_[1] = added;
-        rows_.pop_back();
-    }
-}
-
-void ListTableModel::prepareRow() {
+char* ListTableModel::roomForBytes(Row& row, qsizetype size) {
     if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
-        // Two places take turns after the first row's text: one holds the last row's text,
+        // Two places take turns after the first row's line: one holds the last row's line,
         // the next row's goes into the other.
-        textSize_ = qsizetype(rows_[1].offset) == firstRowEnd_ ? firstRowEnd_ + MaxLineLength
-                                                               : firstRowEnd_;
+        const Row& last = rows_[1];
+        textSize_ = !last.wide && qsizetype(last.offset) == firstRowEnd_
+                        ? firstRowEnd_ + MaxLineLength
+                        : firstRowEnd_;
     }
+    const qsizetype at = textSize_;
+    if (at + size > text_.size()) {
+        text_.resize(std::max(at + size, text_.size() + text_.size() / 2 + 4096));
+    }
+    textSize_ = at + size;
+    row.offset = quint32(at);
+    row.wide = false;
+    return text_.data() + at;
 }
 
-char16_t* ListTableModel::room(qsizetype characters) {
-    const qsizetype at = textSize_;
-    if (at + characters > text_.size()) {
-        text_.resize(std::max(at + characters, text_.size() + text_.size() / 2 + 4096));
+char16_t* ListTableModel::roomForChars(Row& row, qsizetype size) {
+    if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
+        const Row& last = rows_[1];
+        wideSize_ = last.wide && qsizetype(last.offset) == firstWideRowEnd_
+                        ? firstWideRowEnd_ + MaxLineLength
+                        : firstWideRowEnd_;
     }
-    textSize_ = at + characters;
-    return reinterpret_cast<char16_t*>(text_.data()) + at;
+    const qsizetype at = wideSize_;
+    if (at + size > wideText_.size()) {
+        wideText_.resize(std::max(at + size, wideText_.size() + wideText_.size() / 2 + 1024));
+    }
+    wideSize_ = at + size;
+    row.offset = quint32(at);
+    row.wide = true;
+    return reinterpret_cast<char16_t*>(wideText_.data()) + at;
+}
+
+void ListTableModel::addRow(const Row& row, const RowValues& values) {
+    if (storage_ == Storage::TextAndValues || rows_.size() < 2) {
+        rows_.push_back(row);
+    } else {
+        rows_[1] = row; // the last row now; its line stays where it is
+    }
+    if (x_.empty()) {
+        firstRowEnd_ = textSize_;
+        firstWideRowEnd_ = wideSize_;
+    }
+    keepValues(x_.size(), values, row.length[3] != 0);
+}
+
+template <typename Char>
+bool ListTableModel::split(const Char* chars, int size, Char separator, Row& row) const {
+    // Field f runs from begin[f] to the next separator, or to the end of the line for the
+    // last field; a line ending in a separator has no field after it.
+    std::array<int, FieldCount> begin{};
+    int fields = 0;
+    int from = 0;
+    for (int i = 0; i < size && fields < FieldCount; ++i) {
+        if (chars[i] == separator) {
+            begin[size_t(fields)] = from;
+            row.length[size_t(fields)] = quint8(i - from);
+            ++fields;
+            from = i + 1;
+        }
+    }
+    if (fields == 0) {
+        return false;
+    }
+    if (fields < FieldCount && from < size) {
+        begin[size_t(fields)] = from;
+        row.length[size_t(fields)] = quint8(size - from);
+        ++fields;
+    }
+    if (decimalComma_ && separator == Char(',')) {
+        joinDecimalCommas(begin, row, fields, chars);
+    }
+    return true;
 }
 
 bool ListTableModel::appendLine(QStringView line, QChar separator) {
@@ -216,40 +264,13 @@ bool ListTableModel::appendLine(QStringView line, QChar separator) {
     if (filledRows() >= MaxRows) {
         return false;
     }
-    // Field f runs from begin[f] to the next separator, or to the end of the line for the
-    // last field; a line ending in a separator has no field after it.
     Row row;
-    const char16_t* chars = line.utf16();
-    const auto size = int(line.size());
-    int fields = 0;
-    int begin = 0;
-    bool anySeparator = false;
-    for (int i = 0; i < size && fields < FieldCount; ++i) {
-        if (chars[i] == separator.unicode()) {
-            row.begin[size_t(fields)] = quint8(begin);
-            row.length[size_t(fields)] = quint8(i - begin);
-            ++fields;
-            begin = i + 1;
-            anySeparator = true;
-        }
-    }
-    if (!anySeparator) {
+    if (!split(line.utf16(), int(line.size()), char16_t(separator.unicode()), row)) {
         return false;
     }
-    if (fields < FieldCount && begin < size) {
-        row.begin[size_t(fields)] = quint8(begin);
-        row.length[size_t(fields)] = quint8(size - begin);
-        ++fields;
-    }
-    if (decimalComma_ && separator == u',') {
-        joinDecimalCommas(row, fields, chars);
-    }
-    prepareRow();
-    row.offset = quint32(textSize_);
-    std::copy_n(line.utf16(), line.size(), room(line.size()));
-    readValues(row, timeReader_, levelReader_);
-    rows_.push_back(row);
-    rowAdded();
+    const RowValues values = readValues(row, line.utf16(), timeReader_, levelReader_);
+    std::copy_n(line.utf16(), line.size(), roomForChars(row, line.size()));
+    addRow(row, values);
     return true;
 }
 
@@ -258,53 +279,37 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (size > MaxLineLength || filledRows() >= MaxRows) {
         return AsciiLine::NotAscii;
     }
-    prepareRow();
-    const qsizetype offset = textSize_;
-    char16_t* to = room(size);
-    Row& row = rows_.emplace_back();
-    row.offset = quint32(offset);
-    const auto length = int(size);
-    int fields = 0;
-    int begin = 0;
     unsigned char any = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        any |= c;
-        to[i] = char16_t(c);
-        if (c == static_cast<unsigned char>(separator) && fields < FieldCount) {
-            row.begin[size_t(fields)] = quint8(begin);
-            row.length[size_t(fields)] = quint8(i - begin);
-            ++fields;
-            begin = i + 1;
-        }
+    for (qsizetype i = 0; i < size; ++i) {
+        any |= static_cast<unsigned char>(bytes[i]);
     }
-    if (any >= 0x80 || fields == 0) {
-        textSize_ = offset;
-        rows_.pop_back();
-        return any >= 0x80 ? AsciiLine::NotAscii : AsciiLine::NoSeparator;
+    if (any >= 0x80) {
+        return AsciiLine::NotAscii;
     }
-    if (fields < FieldCount && begin < length) {
-        row.begin[size_t(fields)] = quint8(begin);
-        row.length[size_t(fields)] = quint8(length - begin);
-        ++fields;
+    Row row;
+    if (!split(bytes, int(size), separator, row)) {
+        return AsciiLine::NoSeparator;
     }
-    if (decimalComma_ && separator == ',') {
-        joinDecimalCommas(row, fields, to);
+    // The values are read from the line widened; the line is kept as it came.
+    std::array<char16_t, MaxLineLength> wide;
+    for (qsizetype i = 0; i < size; ++i) {
+        wide[size_t(i)] = char16_t(static_cast<unsigned char>(bytes[i]));
     }
-    readValues(row, timeReader_, levelReader_);
-    rowAdded();
+    const RowValues values = readValues(row, wide.data(), timeReader_, levelReader_);
+    std::memcpy(roomForBytes(row, size), bytes, size_t(size));
+    addRow(row, values);
     return AsciiLine::Added;
 }
 
 namespace {
 
 // At least one digit and nothing else: the decimals of a level.
-bool decimalsPart(const char16_t* at, const char16_t* end) {
+template <typename Char> bool decimalsPart(const Char* at, const Char* end) {
     if (at == end) {
         return false;
     }
     for (; at != end; ++at) {
-        if (*at < u'0' || *at > u'9') {
+        if (*at < Char('0') || *at > Char('9')) {
             return false;
         }
     }
@@ -312,57 +317,84 @@ bool decimalsPart(const char16_t* at, const char16_t* end) {
 }
 
 // Blanks, an optional minus sign and at least one digit: the whole part of a level.
-bool wholePart(const char16_t* at, const char16_t* end) {
-    while (at != end && (*at == u' ' || *at == u'\t')) {
+template <typename Char> bool wholePart(const Char* at, const Char* end) {
+    while (at != end && (*at == Char(' ') || *at == Char('\t'))) {
         ++at;
     }
-    at += (at != end && *at == u'-') ? 1 : 0;
+    at += (at != end && *at == Char('-')) ? 1 : 0;
     return decimalsPart(at, end);
 }
 
 } // namespace
 
-void ListTableModel::joinDecimalCommas(Row& row, int fields, const char16_t* text) {
+template <typename Char>
+void ListTableModel::joinDecimalCommas(const std::array<int, FieldCount>& begin, Row& row,
+                                       int fields, const Char* text) {
     int to = 2;
     for (int f = 2; f < fields; ++f, ++to) {
         const auto b = size_t(f);
         int length = row.length[b];
         if (f + 1 < fields) {
-            const char16_t* whole = text + row.begin[b];
-            const char16_t* decimals = text + row.begin[b + 1];
+            const Char* whole = text + begin[b];
+            const Char* decimals = text + begin[b + 1];
             if (wholePart(whole, whole + row.length[b]) &&
                 decimalsPart(decimals, decimals + row.length[b + 1])) {
-                length = row.begin[b + 1] + row.length[b + 1] - row.begin[b];
+                length = begin[b + 1] + row.length[b + 1] - begin[b];
                 ++f;
             }
         }
-        const quint8 begin = row.begin[b];
-        row.begin[size_t(to)] = begin;
+        // Each field still begins one character after the one before ends.
         row.length[size_t(to)] = quint8(length);
     }
     for (; to < fields; ++to) {
-        row.begin[size_t(to)] = 0;
         row.length[size_t(to)] = 0;
     }
 }
 
-void ListTableModel::readValues(Row& row, TableDateTimeReader& times,
-                                const TableLevelReader& levels) const {
-    row.readable = 0;
-    if (const std::optional<DateTime> x = times.read(field(row, 0), field(row, 1))) {
-        row.x = *x;
-        row.readable |= RowValues::Time;
+ListTableModel::RowValues ListTableModel::readValues(const Row& row, const char16_t* line,
+                                                     TableDateTimeReader& times,
+                                                     const TableLevelReader& levels) {
+    const auto& length = row.length;
+    const qsizetype time = length[0] + 1;
+    const qsizetype level = time + length[1] + 1;
+    const qsizetype second = level + length[2] + 1;
+    RowValues v;
+    if (const std::optional<DateTime> x =
+            times.read(QStringView(line, length[0]), QStringView(line + time, length[1]))) {
+        v.x = *x;
+        v.readable |= RowValues::Time;
     }
-    if (const std::optional<float> level = levels.read(field(row, 2))) {
-        row.level[0] = *level;
-        row.readable |= RowValues::Level;
+    if (const std::optional<float> read = levels.read(QStringView(line + level, length[2]))) {
+        v.level[0] = *read;
+        v.readable |= RowValues::Level;
     }
-    if (row.length[3] != 0) {
-        if (const std::optional<float> level = levels.read(field(row, 3))) {
-            row.level[1] = *level;
-            row.readable |= RowValues::SecondLevel;
+    if (length[3] != 0) {
+        if (const std::optional<float> read = levels.read(QStringView(line + second, length[3]))) {
+            v.level[1] = *read;
+            v.readable |= RowValues::SecondLevel;
         }
     }
+    return v;
+}
+
+const char16_t* ListTableModel::lineOf(const Row& row,
+                                       std::array<char16_t, MaxLineLength>& scratch) const {
+    if (row.wide) {
+        return reinterpret_cast<const char16_t*>(wideText_.constData()) + row.offset;
+    }
+    // The line reaches to the end of its last field.
+    qsizetype size = 0;
+    for (int f = 0; f < FieldCount; ++f) {
+        if (row.length[size_t(f)] != 0) {
+            size = fieldBegin(row, f) + row.length[size_t(f)];
+        }
+    }
+    size = std::min(size, MaxLineLength);
+    const char* bytes = text_.constData() + row.offset;
+    for (qsizetype i = 0; i < size; ++i) {
+        scratch[size_t(i)] = char16_t(static_cast<unsigned char>(bytes[i]));
+    }
+    return scratch.data();
 }
 
 ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& table, int row,
@@ -371,12 +403,12 @@ ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& ta
     if (table.storage_ == Storage::ValuesOnly) {
         return table.rowValues(row); // the text to read them again is not kept
     }
-    if (row < 0 || size_t(row) >= table.rows_.size()) {
+    const Row* r = table.textOf(row);
+    if (r == nullptr) {
         return {};
     }
-    Row r = table.rows_[size_t(row)];
-    table.readValues(r, times, levels);
-    return {r.x, r.level, r.readable};
+    std::array<char16_t, MaxLineLength> scratch;
+    return readValues(*r, table.lineOf(*r, scratch), times, levels);
 }
 
 void ListTableModel::endFill() {
@@ -564,7 +596,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
     }
     // The form of the file's dates, from its first row; false when the reading ends there.
     auto firstRowRead = [&] {
-        const QStringView date = table.cell(0, 1);
+        const QString date = table.cell(0, 1);
         if ((table.rowValues(0).has(ListTableModel::RowValues::Time) && !options.dateOrder) ||
             date.trimmed().isEmpty()) {
             return true;
@@ -588,7 +620,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
         }
         if (!table.rowValues(0).has(ListTableModel::RowValues::Time)) {
             // As graphing the list says it, at once rather than after the last row.
-            const QString text = date.toString() + u' ' + table.cell(0, 2).toString();
+            const QString text = date + u' ' + table.cell(0, 2);
             result.outcome = ListReadOutcome::UnreadableFirstRow;
             result.stoppedAtLine = 1;
             result.message =

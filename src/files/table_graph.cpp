@@ -28,11 +28,11 @@ std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QStrin
     DateTime ends[2] = {0.0, 0.0};
     const int rows[2] = {0, n - 1};
     for (int e = 0; e < 2; ++e) {
-        const QStringView date = table.cell(rows[e], 1);
-        const QStringView time = table.cell(rows[e], 2);
+        const QString date = table.cell(rows[e], 1);
+        const QString time = table.cell(rows[e], 2);
         const std::optional<DateTime> x = ReadTableDateTime(date, time, table.dateOrder());
         if (!x) {
-            const QString text = date.toString() + u' ' + time.toString();
+            const QString text = date + u' ' + time;
             return fail(QStringLiteral("'%1' is not a valid date and time (row %2)")
                             .arg(text.trimmed())
                             .arg(rows[e] + 1));

@@ -56,8 +56,7 @@ TEST(ListStorage, ValuesOnlyKeepsEveryRowsValuesAndTheTextOfTheEnds) {
             EXPECT_TRUE(values.rowValues(row) == whole.rowValues(row)) << row;
             const bool end = row == 0 || row == whole.rows() - 1;
             for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
-                EXPECT_EQ(values.cell(row, column).toString(),
-                          end ? whole.cell(row, column).toString() : QString())
+                EXPECT_EQ(values.cell(row, column), end ? whole.cell(row, column) : QString())
                     << row << ", " << column;
             }
         }
@@ -193,9 +192,9 @@ TEST(ListStorage, LinesAcrossTheEdgesOfTheReadsAreWhole) {
         EXPECT_EQ(read.outcome, ListReadOutcome::Complete);
         ASSERT_EQ(table.rows(), qsizetype(levels.size()) + 2);
         for (size_t i = 0; i < levels.size(); ++i) {
-            ASSERT_EQ(table.cell(int(i) + 1, 3).toString(), QString::fromLatin1(levels[i])) << i;
+            ASSERT_EQ(table.cell(int(i) + 1, 3), QString::fromLatin1(levels[i])) << i;
         }
-        EXPECT_EQ(table.cell(table.rows() - 1, 3).toString(), "99.5");
+        EXPECT_EQ(table.cell(table.rows() - 1, 3), "99.5");
         // A line of 5000 characters at the end stops the reading there.
         read = readList(text + "3/5/2024\t" + QByteArray(5000, 'x') + "\r\nmore\r\n", table);
         EXPECT_EQ(read.outcome, ListReadOutcome::LineTooLong);

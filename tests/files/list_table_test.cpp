@@ -32,7 +32,7 @@ std::vector<Cells> readRows(const QByteArray& text, QChar separator,
     for (int row = 0; row < table.rows(); ++row) {
         Cells cells;
         for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
-            cells.push_back(table.cell(row, column).toString());
+            cells.push_back(table.cell(row, column));
         }
         rows.push_back(cells);
     }

@@ -160,7 +160,7 @@ TfrmList* FileCommands::OpenListFile(const QString& path) {
     };
     // Day and month are never told apart by guessing: the user says which comes first.
     progress.askDateOrder = [&](const DateFormChoice& choice) -> std::optional<DateOrder> {
-        const QStringView date = list->table().cell(0, 1);
+        const QString date = list->table().cell(0, 1);
         const QLocale locale;
         auto reading = [&](DateOrder order) {
             const std::optional<DateTime> day = ReadNumericDate(date, order);
