@@ -7,7 +7,15 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace kor57 {
@@ -24,6 +32,72 @@ const QString kHeading[ListTableModel::ColumnCount] = {QStringLiteral("No"),
 
 QString shown(const QString& name) {
     return QDir::toNativeSeparators(name);
+}
+
+// True when every byte is ASCII; eight at a time.
+bool isAscii(const char* bytes, qsizetype size) {
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i) {
+        any |= static_cast<unsigned char>(bytes[i]);
+    }
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// Where the first LF or CR of the bytes is (size when there is none); sixteen at a time.
+qsizetype findLineEnd(const char* bytes, qsizetype size) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const int ends =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (ends != 0) {
+            return i + std::countr_zero(unsigned(ends));
+        }
+    }
+#endif
+    while (i < size && bytes[i] != '\n' && bytes[i] != '\r') {
+        ++i;
+    }
+    return i;
+}
+
+// Where the next separator is from `from` on (size when there is none).
+int find(const char* chars, int from, int size, char separator) {
+    const void* at = std::memchr(chars + from, separator, size_t(size - from));
+    return at != nullptr ? int(static_cast<const char*>(at) - chars) : size;
+}
+int find(const char16_t* chars, int from, int size, char16_t separator) {
+    while (from < size && chars[from] != separator) {
+        ++from;
+    }
+    return from;
+}
+
+// Asks for the room of a long list to be backed by large pages where the system offers them:
+// a list of millions of rows then costs a few hundred page faults rather than a hundred
+// thousand, which is most of the time of reading it. Only whole large pages inside the room are
+// marked; nothing changes where the system has no such pages.
+void preferLargePages(const void* begin, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
+    if (to > from) {
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(bytes);
+#endif
 }
 
 } // namespace
@@ -104,25 +178,26 @@ void ListTableModel::reserve(qint64 characters, qint64 rows) {
     rows = std::min<qint64>(rows, MaxRows);
     x_.reserve(size_t(rows));
     level_.reserve(size_t(rows));
+    preferLargePages(x_.data(), x_.capacity() * sizeof(double));
+    preferLargePages(level_.data(), level_.capacity() * sizeof(float));
     if (storage_ == Storage::ValuesOnly) {
         return;
     }
     if (characters > text_.size()) {
         text_.resize(qsizetype(characters)); // the bytes beyond textSize_ are room only
+        preferLargePages(text_.constData(), size_t(text_.size()));
     }
     rows_.reserve(size_t(rows));
+    preferLargePages(rows_.data(), rows_.capacity() * sizeof(Row));
 }
 
 void ListTableModel::useDateOrder(std::optional<DateOrder> order) {
     dateOrder_ = order;
     timeReader_ = TableDateTimeReader(order);
     // The rows so far (a choice is made at the first row) are read again.
-    std::array<char16_t, MaxLineLength> scratch{};
     for (size_t i = 0; i < x_.size(); ++i) {
-        const Row* row = textOf(int(i));
-        if (row != nullptr) {
-            keepValues(i, readValues(*row, lineOf(*row, scratch), timeReader_, levelReader_),
-                       row->length[3] != 0);
+        if (const Row* row = textOf(int(i))) {
+            keepValues(i, readKept(*row, timeReader_, levelReader_), row->length[3] != 0);
         }
     }
 }
@@ -237,13 +312,12 @@ bool ListTableModel::split(const Char* chars, int size, Char separator, Row& row
     std::array<int, FieldCount> begin{};
     int fields = 0;
     int from = 0;
-    for (int i = 0; i < size && fields < FieldCount; ++i) {
-        if (chars[i] == separator) {
-            begin[size_t(fields)] = from;
-            row.length[size_t(fields)] = quint8(i - from);
-            ++fields;
-            from = i + 1;
-        }
+    for (int i = find(chars, 0, size, separator); i < size && fields < FieldCount;
+         i = find(chars, i + 1, size, separator)) {
+        begin[size_t(fields)] = from;
+        row.length[size_t(fields)] = quint8(i - from);
+        ++fields;
+        from = i + 1;
     }
     if (fields == 0) {
         return false;
@@ -279,23 +353,14 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (size > MaxLineLength || filledRows() >= MaxRows) {
         return AsciiLine::NotAscii;
     }
-    unsigned char any = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        any |= static_cast<unsigned char>(bytes[i]);
-    }
-    if (any >= 0x80) {
+    if (!isAscii(bytes, size)) {
         return AsciiLine::NotAscii;
     }
     Row row;
     if (!split(bytes, int(size), separator, row)) {
         return AsciiLine::NoSeparator;
     }
-    // The values are read from the line widened; the line is kept as it came.
-    std::array<char16_t, MaxLineLength> wide;
-    for (qsizetype i = 0; i < size; ++i) {
-        wide[size_t(i)] = char16_t(static_cast<unsigned char>(bytes[i]));
-    }
-    const RowValues values = readValues(row, wide.data(), timeReader_, levelReader_);
+    const RowValues values = readValues(row, bytes, timeReader_, levelReader_);
     std::memcpy(roomForBytes(row, size), bytes, size_t(size));
     addRow(row, values);
     return AsciiLine::Added;
@@ -351,7 +416,19 @@ void ListTableModel::joinDecimalCommas(const std::array<int, FieldCount>& begin,
     }
 }
 
-ListTableModel::RowValues ListTableModel::readValues(const Row& row, const char16_t* line,
+namespace {
+
+QStringView cellView(const char16_t* begin, qsizetype size) {
+    return QStringView(begin, size);
+}
+QLatin1StringView cellView(const char* begin, qsizetype size) {
+    return QLatin1StringView(begin, size);
+}
+
+} // namespace
+
+template <typename Char>
+ListTableModel::RowValues ListTableModel::readValues(const Row& row, const Char* line,
                                                      TableDateTimeReader& times,
                                                      const TableLevelReader& levels) {
     const auto& length = row.length;
@@ -360,16 +437,16 @@ ListTableModel::RowValues ListTableModel::readValues(const Row& row, const char1
     const qsizetype second = level + length[2] + 1;
     RowValues v;
     if (const std::optional<DateTime> x =
-            times.read(QStringView(line, length[0]), QStringView(line + time, length[1]))) {
+            times.read(cellView(line, length[0]), cellView(line + time, length[1]))) {
         v.x = *x;
         v.readable |= RowValues::Time;
     }
-    if (const std::optional<float> read = levels.read(QStringView(line + level, length[2]))) {
+    if (const std::optional<float> read = levels.read(cellView(line + level, length[2]))) {
         v.level[0] = *read;
         v.readable |= RowValues::Level;
     }
     if (length[3] != 0) {
-        if (const std::optional<float> read = levels.read(QStringView(line + second, length[3]))) {
+        if (const std::optional<float> read = levels.read(cellView(line + second, length[3]))) {
             v.level[1] = *read;
             v.readable |= RowValues::SecondLevel;
         }
@@ -377,24 +454,14 @@ ListTableModel::RowValues ListTableModel::readValues(const Row& row, const char1
     return v;
 }
 
-const char16_t* ListTableModel::lineOf(const Row& row,
-                                       std::array<char16_t, MaxLineLength>& scratch) const {
+ListTableModel::RowValues ListTableModel::readKept(const Row& row, TableDateTimeReader& times,
+                                                   const TableLevelReader& levels) const {
     if (row.wide) {
-        return reinterpret_cast<const char16_t*>(wideText_.constData()) + row.offset;
+        return readValues(row,
+                          reinterpret_cast<const char16_t*>(wideText_.constData()) + row.offset,
+                          times, levels);
     }
-    // The line reaches to the end of its last field.
-    qsizetype size = 0;
-    for (int f = 0; f < FieldCount; ++f) {
-        if (row.length[size_t(f)] != 0) {
-            size = fieldBegin(row, f) + row.length[size_t(f)];
-        }
-    }
-    size = std::min(size, MaxLineLength);
-    const char* bytes = text_.constData() + row.offset;
-    for (qsizetype i = 0; i < size; ++i) {
-        scratch[size_t(i)] = char16_t(static_cast<unsigned char>(bytes[i]));
-    }
-    return scratch.data();
+    return readValues(row, text_.constData() + row.offset, times, levels);
 }
 
 ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& table, int row,
@@ -404,11 +471,7 @@ ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& ta
         return table.rowValues(row); // the text to read them again is not kept
     }
     const Row* r = table.textOf(row);
-    if (r == nullptr) {
-        return {};
-    }
-    std::array<char16_t, MaxLineLength> scratch;
-    return readValues(*r, table.lineOf(*r, scratch), times, levels);
+    return r != nullptr ? table.readKept(*r, times, levels) : RowValues();
 }
 
 void ListTableModel::endFill() {
@@ -438,14 +501,6 @@ namespace {
 constexpr qsizetype kLineBytes = 4096;
 // Files up to this size get their room in the table before reading.
 constexpr qint64 kReserveLimit = 256 * 1024 * 1024;
-
-bool isAscii(const char* bytes, qsizetype size) {
-    unsigned char any = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        any |= static_cast<unsigned char>(bytes[i]);
-    }
-    return any < 0x80;
-}
 
 // Decodes one line: UTF-8 as this program writes it, Latin-1 for older files that are not.
 void decodeLine(const char* bytes, qsizetype size, QString& out) {
@@ -489,10 +544,7 @@ public:
         const char* const line = buffer_.data() + begin_;
         const qsizetype available = end_ - begin_;
         const qsizetype limit = std::min(available, kLineBytes);
-        qsizetype i = 0;
-        while (i < limit && line[i] != '\n' && line[i] != '\r') {
-            ++i;
-        }
+        const qsizetype i = findLineEnd(line, limit);
         bytes = line;
         size = i;
         ended = i < limit;

@@ -171,11 +171,13 @@ private:
     template <typename Char>
     static void joinDecimalCommas(const std::array<int, FieldCount>& begin, Row& row, int fields,
                                   const Char* text);
-    // Reads the values of a row from its line, as UTF-16.
-    static RowValues readValues(const Row& row, const char16_t* line, TableDateTimeReader& times,
+    // Reads the values of a row from its line (UTF-16, or the bytes of an ASCII line).
+    template <typename Char>
+    static RowValues readValues(const Row& row, const Char* line, TableDateTimeReader& times,
                                 const TableLevelReader& levels);
-    // The line of a row as UTF-16: where it is kept, or widened into `scratch`.
-    const char16_t* lineOf(const Row& row, std::array<char16_t, MaxLineLength>& scratch) const;
+    // The same for a row whose line is kept.
+    RowValues readKept(const Row& row, TableDateTimeReader& times,
+                       const TableLevelReader& levels) const;
     // The record holding the text of a row, if its text is kept.
     const Row* textOf(int row) const {
         if (row < 0 || qint64(row) >= filledRows()) {
