@@ -71,15 +71,45 @@ qsizetype findLineEnd(const char* bytes, qsizetype size) {
 }
 
 // Where the next separator is from `from` on (size when there is none).
-int find(const char* chars, int from, int size, char separator) {
-    const void* at = std::memchr(chars + from, separator, size_t(size - from));
-    return at != nullptr ? int(static_cast<const char*>(at) - chars) : size;
-}
 int find(const char16_t* chars, int from, int size, char16_t separator) {
     while (from < size && chars[from] != separator) {
         ++from;
     }
     return from;
+}
+
+// Where the first separators of a line of bytes are, in `at`; false when a byte is not ASCII.
+// Sixteen bytes at a time.
+bool scanAscii(const char* bytes, int size, char separator, ListTableModel::Separators& at) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(separator);
+    int high = 0;
+    auto scan = [&](const char* chunk, int from, unsigned valid) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+        high |= _mm_movemask_epi8(v) & int(valid);
+        auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))) & valid;
+        for (; found != 0 && at.count < ListTableModel::FieldCount; found &= found - 1) {
+            at.position[size_t(at.count++)] = from + std::countr_zero(found);
+        }
+    };
+    for (; i + 16 <= size; i += 16) {
+        scan(bytes + i, i, 0xFFFFu);
+    }
+    if (i < size) {
+        alignas(16) char rest[16] = {};
+        std::memcpy(rest, bytes + i, size_t(size - i));
+        scan(rest, i, (1u << (size - i)) - 1);
+    }
+    return high == 0;
+#else
+    for (; i < size; ++i) {
+        if (bytes[i] == separator && at.count < ListTableModel::FieldCount) {
+            at.position[size_t(at.count++)] = i;
+        }
+    }
+    return isAscii(bytes, size);
+#endif
 }
 
 // Asks for the room of a long list to be backed by large pages where the system offers them:
@@ -307,20 +337,29 @@ void ListTableModel::addRow(const Row& row, const RowValues& values) {
 
 template <typename Char>
 bool ListTableModel::split(const Char* chars, int size, Char separator, Row& row) const {
+    Separators at;
+    for (int i = find(chars, 0, size, separator); i < size && at.count < FieldCount;
+         i = find(chars, i + 1, size, separator)) {
+        at.position[size_t(at.count++)] = i;
+    }
+    return splitAt(at, chars, size, separator, row);
+}
+
+template <typename Char>
+bool ListTableModel::splitAt(const Separators& at, const Char* chars, int size, Char separator,
+                             Row& row) const {
     // Field f runs from begin[f] to the next separator, or to the end of the line for the
     // last field; a line ending in a separator has no field after it.
+    if (at.count == 0) {
+        return false;
+    }
     std::array<int, FieldCount> begin{};
     int fields = 0;
     int from = 0;
-    for (int i = find(chars, 0, size, separator); i < size && fields < FieldCount;
-         i = find(chars, i + 1, size, separator)) {
+    for (; fields < at.count; ++fields) {
         begin[size_t(fields)] = from;
-        row.length[size_t(fields)] = quint8(i - from);
-        ++fields;
-        from = i + 1;
-    }
-    if (fields == 0) {
-        return false;
+        row.length[size_t(fields)] = quint8(at.position[size_t(fields)] - from);
+        from = at.position[size_t(fields)] + 1;
     }
     if (fields < FieldCount && from < size) {
         begin[size_t(fields)] = from;
@@ -353,11 +392,13 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (size > MaxLineLength || filledRows() >= MaxRows) {
         return AsciiLine::NotAscii;
     }
-    if (!isAscii(bytes, size)) {
+    // One pass over the bytes finds the separators and tells whether they are all ASCII.
+    Separators at;
+    if (!scanAscii(bytes, int(size), separator, at)) {
         return AsciiLine::NotAscii;
     }
     Row row;
-    if (!split(bytes, int(size), separator, row)) {
+    if (!splitAt(at, bytes, int(size), separator, row)) {
         return AsciiLine::NoSeparator;
     }
     const RowValues values = readValues(row, bytes, timeReader_, levelReader_);

@@ -132,6 +132,12 @@ public:
     };
     TakenValues takeValues();
 
+    // Where the first separators of a line are (at most FieldCount of them).
+    struct Separators {
+        std::array<int, FieldCount> position{};
+        int count = 0;
+    };
+
 private:
     // Where a row's line is kept: its start in text_ (or, for a line that is not ASCII, in
     // wideText_) and the lengths of its fields, each of which begins one character after the
@@ -164,6 +170,9 @@ private:
     // decimal comma are joined back (see joinDecimalCommas).
     template <typename Char>
     bool split(const Char* chars, int size, Char separator, Row& row) const;
+    // The same with the separators found.
+    template <typename Char>
+    bool splitAt(const Separators& at, const Char* chars, int size, Char separator, Row& row) const;
     // In a locale whose decimal separator is a comma, a comma-separated line splits its levels
     // at their decimal commas ("65,3" comes as "65" and "3"): the level fields (from the third
     // of `fields` on) are joined back where a whole number is followed by a field of digits.
