@@ -96,7 +96,11 @@ bool scanAscii(const char* bytes, int size, char separator, ListTableModel::Sepa
     for (; i + 16 <= size; i += 16) {
         scan(bytes + i, i, 0xFFFFu);
     }
-    if (i < size) {
+    if (i < size && size >= 16) {
+        // The last sixteen bytes, without those scanned already.
+        const int start = size - 16;
+        scan(bytes + start, start, 0xFFFFu & ~((1u << (i - start)) - 1));
+    } else if (i < size) {
         alignas(16) char rest[16] = {};
         std::memcpy(rest, bytes + i, size_t(size - i));
         scan(rest, i, (1u << (size - i)) - 1);

@@ -134,11 +134,24 @@ std::optional<DateTime> TableDateTimeReader::readCells(const Char* dateBegin, co
                                                        const Char* timeBegin, const Char* timeEnd) {
     const Cell<Char> date = trimmed(Cell<Char>{dateBegin, dateEnd});
     const Cell<Char> time = trimmed(Cell<Char>{timeBegin, timeEnd});
-    const bool sameDate = (haveDate_ || noDate_) && date.size() == dateText_.size() &&
-                          std::equal(date.begin, date.end, dateText_.utf16(),
-                                     [](Char a, char16_t b) { return char16_t(a) == b; });
+    bool sameDate = false;
+    if constexpr (sizeof(Char) == 1) {
+        // The bytes of the last date, when it was read from bytes: one comparison.
+        sameDate = date.size() == dateBytesSize_ &&
+                   std::memcmp(date.begin, dateBytes_.data(), size_t(date.size())) == 0;
+    }
+    sameDate = sameDate || ((haveDate_ || noDate_) && date.size() == dateText_.size() &&
+                            std::equal(date.begin, date.end, dateText_.utf16(),
+                                       [](Char a, char16_t b) { return char16_t(a) == b; }));
     if (!sameDate) {
         dateText_ = date.toString();
+        dateBytesSize_ = -1;
+        if constexpr (sizeof(Char) == 1) {
+            if (date.size() <= qsizetype(dateBytes_.size())) {
+                std::memcpy(dateBytes_.data(), date.begin, size_t(date.size()));
+                dateBytesSize_ = date.size();
+            }
+        }
         const std::optional<DateTime> parsed =
             order_ ? ReadNumericDate(dateText_, *order_) : parseShortDate(dateText_);
         haveDate_ = parsed.has_value();

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <optional>
 
 namespace kor57 {
@@ -34,6 +35,9 @@ private:
                                       const Char* timeBegin, const Char* timeEnd);
 
     QString dateText_;
+    // dateText_ as the bytes it was read from, when it was read from bytes; size -1 otherwise.
+    std::array<uchar, 32> dateBytes_{};
+    qsizetype dateBytesSize_ = -1;
     double day_ = 0.0;
     bool haveDate_ = false; // dateText_ is the date of day_
     bool noDate_ = false;   // dateText_ is no date

@@ -44,6 +44,10 @@ class ProgressPacer {
 public:
     ProgressPacer() { timer_.start(); }
     bool due(qint64 done, qint64 total) {
+        // The clock is read every 256 rows only: reading it costs more than reading a row.
+        if (done < total && (++calls_ & 255) != 0) {
+            return false;
+        }
         if (timer_.elapsed() < kProgressEveryMs && done < total) {
             return false;
         }
@@ -53,6 +57,7 @@ public:
 
 private:
     QElapsedTimer timer_;
+    quint64 calls_ = 0;
 };
 
 QString fullPath(const QString& path) {
