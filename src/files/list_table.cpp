@@ -1,5 +1,6 @@
 #include "files/list_table.h"
 
+#include "platform/large_pages.h"
 #include "platform/regular_file.h"
 
 #include <QDir>
@@ -8,11 +9,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstring>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -116,24 +113,6 @@ bool scanAscii(const char* bytes, int size, char separator, ListTableModel::Sepa
 #endif
 }
 
-// Asks for the room of a long list to be backed by large pages where the system offers them:
-// a list of millions of rows then costs a few hundred page faults rather than a hundred
-// thousand, which is most of the time of reading it. Only whole large pages inside the room are
-// marked; nothing changes where the system has no such pages.
-void preferLargePages(const void* begin, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
-    const auto from = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
-    const auto to = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
-    if (to > from) {
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-#else
-    Q_UNUSED(begin);
-    Q_UNUSED(bytes);
-#endif
-}
-
 } // namespace
 
 ListTableModel::ListTableModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -212,17 +191,17 @@ void ListTableModel::reserve(qint64 characters, qint64 rows) {
     rows = std::min<qint64>(rows, MaxRows);
     x_.reserve(size_t(rows));
     level_.reserve(size_t(rows));
-    preferLargePages(x_.data(), x_.capacity() * sizeof(double));
-    preferLargePages(level_.data(), level_.capacity() * sizeof(float));
+    PreferLargePages(x_.data(), x_.capacity() * sizeof(double));
+    PreferLargePages(level_.data(), level_.capacity() * sizeof(float));
     if (storage_ == Storage::ValuesOnly) {
         return;
     }
     if (characters > text_.size()) {
         text_.resize(qsizetype(characters)); // the bytes beyond textSize_ are room only
-        preferLargePages(text_.constData(), size_t(text_.size()));
+        PreferLargePages(text_.constData(), size_t(text_.size()));
     }
     rows_.reserve(size_t(rows));
-    preferLargePages(rows_.data(), rows_.capacity() * sizeof(Row));
+    PreferLargePages(rows_.data(), rows_.capacity() * sizeof(Row));
 }
 
 void ListTableModel::useDateOrder(std::optional<DateOrder> order) {

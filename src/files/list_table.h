@@ -26,8 +26,8 @@ namespace kor57 {
 // as UTF-16), each row keeping where its line starts and the lengths of its fields; a cell is
 // made into text only when it is shown. The rows' times and levels are read once, as they are
 // added, and kept beside. So a list of ten million lines takes little more memory than the
-// file and its values. Rows appended while the table is being filled stay out of sight of the views
-// until the filling ends, so a view draws the whole list once.
+// file and its values. Rows appended while the table is being filled stay out of sight of the
+// views until the filling ends, so a view draws the whole list once.
 class ListTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -132,7 +132,8 @@ public:
     };
     TakenValues takeValues();
 
-    // Where the first separators of a line are (at most FieldCount of them).
+    // Where the first separators of a line are (at most FieldCount of them), as the reader of
+    // a line's bytes finds them.
     struct Separators {
         std::array<int, FieldCount> position{};
         int count = 0;
@@ -214,9 +215,9 @@ private:
     // For ValuesOnly: where the first row's line ends in text_ and in wideText_.
     qsizetype firstRowEnd_ = 0;
     qsizetype firstWideRowEnd_ = 0;
-    // The values of every row: the flags of most rows are alike (every value
-    // read), so only the rows whose flags differ from usual_ are listed; a one-level file has
-    // no second levels, so their column is made only when a row has one.
+    // The values of every row. The flags of most rows are alike (every value read), so only
+    // the rows whose flags differ from usual_ are listed; a one-level file has no second
+    // levels, so their column is made only when a row has one.
     std::vector<double> x_;
     std::vector<float> level_;
     std::vector<float> secondLevel_;
