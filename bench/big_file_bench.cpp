@@ -8,6 +8,7 @@
 //   leq big.ghf                 against writing the same output bytes, already formatted
 //   convert big.ghf big.txt     against writing the same text bytes, already formatted
 //   a first row in another form how long until the refusal
+//   Cancel while reading the list how long from the click until the reading stops
 //
 // Each case runs in a child process of its own, so that its peak memory is its own: the counter
 // peak_MB is the child's highest resident set (VmHWM, reset when the case starts) above what it
@@ -90,7 +91,11 @@ struct Measured {
     double cpuSeconds = 0.0; // user and system time of the work
     double peakBytes = 0.0;
     int status = 0;
+    double cancelSeconds = 0.0; // for a case that cancels: from the request to the return
 };
+
+// Set by a case's work in the child: the time from a cancel request to the work returning.
+double cancelSeconds = 0.0;
 
 // Runs prepare (untimed) and then work (timed) in a child; the peak counts from after prepare.
 Measured inChild(const std::function<void()>& prepare, const std::function<int()>& work) {
@@ -115,6 +120,7 @@ Measured inChild(const std::function<void()>& prepare, const std::function<int()
         m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         m.cpuSeconds = cpuSeconds() - cpuBefore;
         m.peakBytes = double(statusKb("VmHWM") - before) * 1024.0;
+        m.cancelSeconds = cancelSeconds;
         const bool sent = write(pipeEnds[1], &m, sizeof m) == sizeof m;
         _exit(sent ? 0 : 1);
     }
@@ -136,6 +142,9 @@ void report(benchmark::State& state, const Measured& m) {
     state.counters["peak_MB"] = m.peakBytes / 1e6;
     state.counters["B_per_row"] = m.peakBytes / double(rows());
     state.counters["exit"] = m.status;
+    if (m.cancelSeconds > 0.0) {
+        state.counters["cancel_ms"] = m.cancelSeconds * 1e3;
+    }
 }
 
 const struct Files& files();
@@ -322,6 +331,39 @@ void ReadTextIntoList(benchmark::State& state) {
     });
 }
 
+// The list window's Cancel: the window lets events run (and so sees a click on Cancel) every
+// 50 ms of reading. The click comes 300 ms into the reading just after events ran, the worst
+// moment: it is seen the next time they run, and the reading then stops. cancel_ms is the time
+// from the click to the reading's return.
+void CancelReadingTheList(benchmark::State& state) {
+    run(state, useEnglishUk, [] {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        Clock::time_point events = start;
+        std::optional<Clock::time_point> click;
+        bool cancel = false;
+        ListReadProgress progress;
+        progress.cancelRequested = &cancel;
+        progress.lineRead = [&](qint64 rowsRead) {
+            if (rowsRead % 1024 != 0 || Clock::now() - events < std::chrono::milliseconds(50)) {
+                return;
+            }
+            events = Clock::now();
+            if (click) {
+                cancel = true;
+            } else if (events - start >= std::chrono::milliseconds(300)) {
+                click = events;
+            }
+        };
+        ListTableModel table;
+        const ListReadResult result = ReadListFile(files().text, table, progress);
+        if (click) {
+            cancelSeconds = std::chrono::duration<double>(Clock::now() - *click).count();
+        }
+        return result.outcome == ListReadOutcome::Cancelled ? 0 : 1;
+    });
+}
+
 void GraphList(benchmark::State& state) {
     std::optional<ListTableModel> table;
     run(
@@ -375,6 +417,7 @@ void RefuseUnreadableFirstRow(benchmark::State& state) {
 BIG_FILE_CASE(ReadLinesWithQFile);
 BIG_FILE_CASE(ConvertTextToGraphFile);
 BIG_FILE_CASE(ReadTextIntoList);
+BIG_FILE_CASE(CancelReadingTheList);
 BIG_FILE_CASE(BuildPointsDirectly);
 BIG_FILE_CASE(GraphList);
 BIG_FILE_CASE(WritePreformattedLeqLines);

@@ -86,6 +86,25 @@ float ChartModel::yData(int subset, int point) const {
     return validSlot(subset, point) ? y_[size_t(subset)][size_t(point)] : 0.0f;
 }
 
+bool ChartModel::adoptPoints(std::vector<std::vector<double>>&& x,
+                             std::vector<std::vector<float>>&& y) {
+    if (x.size() != x_.size() || y.size() != y_.size() || x.empty()) {
+        return false;
+    }
+    const size_t n = x.front().size();
+    const bool alike =
+        std::all_of(x.begin(), x.end(), [n](const auto& v) { return v.size() == n; }) &&
+        std::all_of(y.begin(), y.end(), [n](const auto& v) { return v.size() == n; });
+    if (!alike || qint64(n) * qint64(x.size()) > MaxSlots) {
+        return false;
+    }
+    x_ = std::move(x);
+    y_ = std::move(y);
+    points_ = int(n);
+    changed_.from = 0;
+    return true;
+}
+
 int ChartModel::copySubsetX(int subset, const double* values, qint64 count) {
     if (subset < 0 || subset >= subsets() || values == nullptr || count <= 0) {
         return 0;

@@ -112,6 +112,10 @@ public:
     // taken. Returns the number of slots written.
     int copySubsetX(int subset, const double* values, qint64 count);
     int copySubsetY(int subset, const float* values, qint64 count);
+    // Takes the slots of every subset at once, without a copy: one X and one Y array per
+    // subset, all of one size, which becomes the number of points. False (and nothing
+    // changed) when there is not one pair per subset or the sizes differ or exceed the limits.
+    bool adoptPoints(std::vector<std::vector<double>>&& x, std::vector<std::vector<float>>&& y);
     std::span<const double> subsetX(int subset) const;
     std::span<const float> subsetY(int subset) const;
     // The slots of a subset with the chart's null value, for the writers and the statistics.

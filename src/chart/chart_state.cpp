@@ -281,26 +281,54 @@ private:
 
 } // namespace
 
-QByteArray ChartState::store(const ChartModel& m) {
+QByteArray ChartState::storeHead(const ChartModel& m) {
     QByteArray out;
-    out.reserve(qsizetype(512 + qint64(m.subsets()) * m.points() * 12 +
-                          qint64(m.annotations_.size()) * 32));
     Writer w(out);
     out.append(Tag, sizeof Tag);
     w.u16(Version);
     w.u16(0);
-
-    // Data: every subset's X block, then its Y block.
     w.u32(quint32(m.subsets()));
     w.u32(quint32(m.points()));
     w.f64(m.nullDataValueY_);
-    for (int s = 0; s < m.subsets(); ++s) {
-        w.array(m.subsetX(s));
-        w.array(m.subsetY(s));
-    }
+    return out;
+}
 
+void ChartState::storeData(const ChartModel& m,
+                           const std::function<void(QByteArrayView bytes)>& sink) {
+    for (int s = 0; s < m.subsets(); ++s) {
+        if constexpr (NativeLittleEndian) {
+            const std::span<const double> x = m.subsetX(s);
+            const std::span<const float> y = m.subsetY(s);
+            sink(
+                QByteArrayView(reinterpret_cast<const char*>(x.data()), qsizetype(x.size_bytes())));
+            sink(
+                QByteArrayView(reinterpret_cast<const char*>(y.data()), qsizetype(y.size_bytes())));
+        } else {
+            QByteArray block;
+            Writer w(block);
+            w.array(m.subsetX(s));
+            w.array(m.subsetY(s));
+            sink(block);
+        }
+    }
+}
+
+QByteArray ChartState::storeTail(const ChartModel& m) {
+    QByteArray out;
+    out.reserve(qsizetype(512 + qint64(m.annotations_.size()) * 32));
+    Writer w(out);
     StoreFields fields(w);
     visitTail(fields, m);
+    return out;
+}
+
+QByteArray ChartState::store(const ChartModel& m) {
+    QByteArray out = storeHead(m);
+    out.reserve(qsizetype(512 + qint64(m.subsets()) * m.points() * 12 +
+                          qint64(m.annotations_.size()) * 32));
+    // Data: every subset's X block, then its Y block.
+    storeData(m, [&out](QByteArrayView bytes) { out.append(bytes); });
+    out.append(storeTail(m));
     return out;
 }
 

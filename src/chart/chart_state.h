@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 namespace kor57 {
 
@@ -19,6 +20,16 @@ public:
 
     // The model's state as a block.
     static QByteArray store(const ChartModel& model);
+    // The same block in three parts, so that a large chart is written without a copy of its
+    // data: the head (HeadSize bytes), the data (every subset's X values, then its Y values,
+    // handed to `sink` in one or more pieces; DataBytes in all) and the fields after them.
+    static QByteArray storeHead(const ChartModel& model);
+    static void storeData(const ChartModel& model,
+                          const std::function<void(QByteArrayView bytes)>& sink);
+    static qint64 DataBytes(const ChartModel& model) {
+        return qint64(model.subsets()) * model.points() * qint64(sizeof(double) + sizeof(float));
+    }
+    static QByteArray storeTail(const ChartModel& model);
 
     // Restores a model from a block. Damaged input (wrong tag or version, truncated, counts
     // that do not fit the block, values out of range, bytes left over) gives a failure whose

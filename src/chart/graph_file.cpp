@@ -32,8 +32,11 @@ constexpr qint64 kReadPieceBytes = 16 << 20;
 } // namespace
 
 bool WriteChartFile(const QString& path, const ChartModel& chart, QString* error) {
-    const QByteArray block = ChartState::store(chart);
-    if (quint64(block.size()) > 0xFFFFFFFFull) {
+    // The block is written in its parts: a chart of millions of points is not copied first.
+    const QByteArray head = ChartState::storeHead(chart);
+    const QByteArray tail = ChartState::storeTail(chart);
+    const qint64 size = head.size() + ChartState::DataBytes(chart) + tail.size();
+    if (quint64(size) > 0xFFFFFFFFull) {
         return setError(error, QStringLiteral("Cannot create file \"%1\". The chart is too large "
                                               "for a graph file.")
                                    .arg(shown(path)));
@@ -44,10 +47,13 @@ bool WriteChartFile(const QString& path, const ChartModel& chart, QString* error
             error,
             QStringLiteral("Cannot create file \"%1\". %2").arg(shown(path), file.errorString()));
     }
-    const quint32 length = qToLittleEndian(quint32(block.size()));
-    const bool written = file.write(QByteArrayView(reinterpret_cast<const char*>(&length),
-                                                   qsizetype(sizeof length))) &&
-                         file.write(block);
+    const quint32 length = qToLittleEndian(quint32(size));
+    bool written = file.write(QByteArrayView(reinterpret_cast<const char*>(&length),
+                                             qsizetype(sizeof length))) &&
+                   file.write(head);
+    ChartState::storeData(chart,
+                          [&](QByteArrayView bytes) { written = written && file.write(bytes); });
+    written = written && file.write(tail);
     if (!written || !file.commit()) {
         return setError(
             error,

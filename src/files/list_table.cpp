@@ -1,5 +1,6 @@
 #include "files/list_table.h"
 
+#include "platform/large_pages.h"
 #include "platform/regular_file.h"
 
 #include <QDir>
@@ -7,7 +8,11 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace kor57 {
@@ -24,6 +29,88 @@ const QString kHeading[ListTableModel::ColumnCount] = {QStringLiteral("No"),
 
 QString shown(const QString& name) {
     return QDir::toNativeSeparators(name);
+}
+
+// True when every byte is ASCII; eight at a time.
+bool isAscii(const char* bytes, qsizetype size) {
+    quint64 any = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        any |= word;
+    }
+    for (; i < size; ++i) {
+        any |= static_cast<unsigned char>(bytes[i]);
+    }
+    return (any & 0x8080808080808080ull) == 0;
+}
+
+// Where the first LF or CR of the bytes is (size when there is none); sixteen at a time.
+qsizetype findLineEnd(const char* bytes, qsizetype size) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const int ends =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+        if (ends != 0) {
+            return i + std::countr_zero(unsigned(ends));
+        }
+    }
+#endif
+    while (i < size && bytes[i] != '\n' && bytes[i] != '\r') {
+        ++i;
+    }
+    return i;
+}
+
+// Where the next separator is from `from` on (size when there is none).
+int find(const char16_t* chars, int from, int size, char16_t separator) {
+    while (from < size && chars[from] != separator) {
+        ++from;
+    }
+    return from;
+}
+
+// Where the first separators of a line of bytes are, in `at`; false when a byte is not ASCII.
+// Sixteen bytes at a time.
+bool scanAscii(const char* bytes, int size, char separator, ListTableModel::Separators& at) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(separator);
+    int high = 0;
+    auto scan = [&](const char* chunk, int from, unsigned valid) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
+        high |= _mm_movemask_epi8(v) & int(valid);
+        auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted))) & valid;
+        for (; found != 0 && at.count < ListTableModel::FieldCount; found &= found - 1) {
+            at.position[size_t(at.count++)] = from + std::countr_zero(found);
+        }
+    };
+    for (; i + 16 <= size; i += 16) {
+        scan(bytes + i, i, 0xFFFFu);
+    }
+    if (i < size && size >= 16) {
+        // The last sixteen bytes, without those scanned already.
+        const int start = size - 16;
+        scan(bytes + start, start, 0xFFFFu & ~((1u << (i - start)) - 1));
+    } else if (i < size) {
+        alignas(16) char rest[16] = {};
+        std::memcpy(rest, bytes + i, size_t(size - i));
+        scan(rest, i, (1u << (size - i)) - 1);
+    }
+    return high == 0;
+#else
+    for (; i < size; ++i) {
+        if (bytes[i] == separator && at.count < ListTableModel::FieldCount) {
+            at.position[size_t(at.count++)] = i;
+        }
+    }
+    return isAscii(bytes, size);
+#endif
 }
 
 } // namespace
@@ -46,7 +133,7 @@ QVariant ListTableModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 0) {
         return QString::number(index.row() + 1);
     }
-    return cell(index.row(), index.column()).toString();
+    return cell(index.row(), index.column());
 }
 
 QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -69,17 +156,25 @@ QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 bool ListTableModel::hasSecondLevel() const {
-    return !cell(0, 4).isEmpty();
+    const Row* first = textOf(0);
+    return first != nullptr && first->length[3] != 0;
 }
 
 void ListTableModel::beginFill(Storage storage) {
     beginResetModel();
     text_.clear();
     textSize_ = 0;
+    wideText_.clear();
+    wideSize_ = 0;
     rows_.clear();
+    firstRowEnd_ = 0;
+    firstWideRowEnd_ = 0;
     x_ = {};
     level_ = {};
-    readable_ = {};
+    secondLevel_ = {};
+    secondLevels_ = false;
+    odd_ = {};
+    usual_ = 0;
     storage_ = storage;
     dateOrder_.reset();
     timeReader_ = TableDateTimeReader();
@@ -92,74 +187,172 @@ void ListTableModel::beginFill(Storage storage) {
 }
 
 void ListTableModel::reserve(qint64 characters, qint64 rows) {
+    // Room the rows may never fill costs address space only.
     rows = std::min<qint64>(rows, MaxRows);
+    x_.reserve(size_t(rows));
+    level_.reserve(size_t(rows));
+    PreferLargePages(x_.data(), x_.capacity() * sizeof(double));
+    PreferLargePages(level_.data(), level_.capacity() * sizeof(float));
     if (storage_ == Storage::ValuesOnly) {
-        // Room the rows may never fill costs address space only.
-        x_.reserve(size_t(rows));
-        level_[0].reserve(size_t(rows));
-        level_[1].reserve(size_t(rows));
-        readable_.reserve(size_t(rows));
         return;
     }
     if (characters > text_.size()) {
-        text_.resize(qsizetype(characters)); // the characters beyond textSize_ are room only
+        text_.resize(qsizetype(characters)); // the bytes beyond textSize_ are room only
+        PreferLargePages(text_.constData(), size_t(text_.size()));
     }
     rows_.reserve(size_t(rows));
+    PreferLargePages(rows_.data(), rows_.capacity() * sizeof(Row));
 }
 
 void ListTableModel::useDateOrder(std::optional<DateOrder> order) {
     dateOrder_ = order;
     timeReader_ = TableDateTimeReader(order);
-    // The rows so far (a choice is made at the first row: at most the first and the last).
-    const qsizetype kept = storage_ == Storage::ValuesOnly ? std::min<qsizetype>(1, x_.size())
-                                                           : qsizetype(rows_.size());
-    for (qsizetype i = 0; i < qsizetype(rows_.size()); ++i) {
-        readValues(rows_[size_t(i)], timeReader_, levelReader_);
-    }
-    for (qsizetype i = 0; i < kept && storage_ == Storage::ValuesOnly; ++i) {
-        const Row& r = rows_[size_t(i)];
-        x_[size_t(i)] = r.x;
-        level_[0][size_t(i)] = r.level[0];
-        level_[1][size_t(i)] = r.level[1];
-        readable_[size_t(i)] = r.readable;
+    // The rows so far (a choice is made at the first row) are read again.
+    for (size_t i = 0; i < x_.size(); ++i) {
+        if (const Row* row = textOf(int(i))) {
+            keepValues(i, readKept(*row, timeReader_, levelReader_), row->length[3] != 0);
+        }
     }
 }
 
-void ListTableModel::rowAdded() {
-    if (storage_ == Storage::TextAndValues) {
+void ListTableModel::keepValues(size_t row, const RowValues& values, bool fourthField) {
+    if (row == 0) {
+        // Every value read, and the second level when the first row has one.
+        usual_ = RowValues::Time | RowValues::Level | (fourthField ? RowValues::SecondLevel : 0);
+    }
+    if (!secondLevels_ && values.has(RowValues::SecondLevel)) {
+        secondLevels_ = true;
+        secondLevel_.reserve(std::max(x_.capacity(), x_.size() + 1));
+        secondLevel_.assign(x_.size(), 0.0f);
+    }
+    if (row == x_.size()) {
+        x_.push_back(values.x);
+        level_.push_back(values.level[0]);
+        if (secondLevels_) {
+            secondLevel_.push_back(values.level[1]);
+        }
+        if (values.readable != usual_) {
+            odd_.push_back({quint32(row), values.readable});
+        }
         return;
     }
-    const Row& added = rows_.back();
-    x_.push_back(added.x);
-    level_[0].push_back(added.level[0]);
-    level_[1].push_back(added.level[1]);
-    readable_.push_back(added.readable);
-    if (rows_.size() == 1) {
-        firstRowEnd_ = textSize_;
+    x_[row] = values.x;
+    level_[row] = values.level[0];
+    if (secondLevels_) {
+        secondLevel_[row] = values.level[1];
     }
-    if (rows_.size() > 2) {
-        // The row added is the last row now; its text stays where it is.
-        rows_[1] = added;
-        rows_.pop_back();
+    const auto odd = std::lower_bound(odd_.begin(), odd_.end(), row,
+                                      [](const OddRow& o, size_t r) { return o.row < r; });
+    const bool listed = odd != odd_.end() && odd->row == row;
+    if (values.readable == usual_) {
+        if (listed) {
+            odd_.erase(odd);
+        }
+    } else if (listed) {
+        odd->readable = values.readable;
+    } else {
+        odd_.insert(odd, {quint32(row), values.readable});
     }
 }
 
-void ListTableModel::prepareRow() {
+ListTableModel::TakenValues ListTableModel::takeValues() {
+    TakenValues taken;
+    if (storage_ == Storage::ValuesOnly) {
+        taken.x = std::move(x_);
+        taken.level = std::move(level_);
+        taken.secondLevel = std::move(secondLevel_);
+        taken.odd = std::move(odd_);
+        taken.usual = usual_;
+    }
+    beginFill(storage_);
+    endFill();
+    return taken;
+}
+
+char* ListTableModel::roomForBytes(Row& row, qsizetype size) {
     if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
-        // Two places take turns after the first row's text: one holds the last row's text,
+        // Two places take turns after the first row's line: one holds the last row's line,
         // the next row's goes into the other.
-        textSize_ = qsizetype(rows_[1].offset) == firstRowEnd_ ? firstRowEnd_ + MaxLineLength
-                                                               : firstRowEnd_;
+        const Row& last = rows_[1];
+        textSize_ = !last.wide && qsizetype(last.offset) == firstRowEnd_
+                        ? firstRowEnd_ + MaxLineLength
+                        : firstRowEnd_;
     }
+    const qsizetype at = textSize_;
+    if (at + size > text_.size()) {
+        text_.resize(std::max(at + size, text_.size() + text_.size() / 2 + 4096));
+    }
+    textSize_ = at + size;
+    row.offset = quint32(at);
+    row.wide = false;
+    return text_.data() + at;
 }
 
-char16_t* ListTableModel::room(qsizetype characters) {
-    const qsizetype at = textSize_;
-    if (at + characters > text_.size()) {
-        text_.resize(std::max(at + characters, text_.size() + text_.size() / 2 + 4096));
+char16_t* ListTableModel::roomForChars(Row& row, qsizetype size) {
+    if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
+        const Row& last = rows_[1];
+        wideSize_ = last.wide && qsizetype(last.offset) == firstWideRowEnd_
+                        ? firstWideRowEnd_ + MaxLineLength
+                        : firstWideRowEnd_;
     }
-    textSize_ = at + characters;
-    return reinterpret_cast<char16_t*>(text_.data()) + at;
+    const qsizetype at = wideSize_;
+    if (at + size > wideText_.size()) {
+        wideText_.resize(std::max(at + size, wideText_.size() + wideText_.size() / 2 + 1024));
+    }
+    wideSize_ = at + size;
+    row.offset = quint32(at);
+    row.wide = true;
+    return reinterpret_cast<char16_t*>(wideText_.data()) + at;
+}
+
+void ListTableModel::addRow(const Row& row, const RowValues& values) {
+    if (storage_ == Storage::TextAndValues || rows_.size() < 2) {
+        rows_.push_back(row);
+    } else {
+        rows_[1] = row; // the last row now; its line stays where it is
+    }
+    if (x_.empty()) {
+        firstRowEnd_ = textSize_;
+        firstWideRowEnd_ = wideSize_;
+    }
+    keepValues(x_.size(), values, row.length[3] != 0);
+}
+
+template <typename Char>
+bool ListTableModel::split(const Char* chars, int size, Char separator, Row& row) const {
+    Separators at;
+    for (int i = find(chars, 0, size, separator); i < size && at.count < FieldCount;
+         i = find(chars, i + 1, size, separator)) {
+        at.position[size_t(at.count++)] = i;
+    }
+    return splitAt(at, chars, size, separator, row);
+}
+
+template <typename Char>
+bool ListTableModel::splitAt(const Separators& at, const Char* chars, int size, Char separator,
+                             Row& row) const {
+    // Field f runs from begin[f] to the next separator, or to the end of the line for the
+    // last field; a line ending in a separator has no field after it.
+    if (at.count == 0) {
+        return false;
+    }
+    std::array<int, FieldCount> begin{};
+    int fields = 0;
+    int from = 0;
+    for (; fields < at.count; ++fields) {
+        begin[size_t(fields)] = from;
+        row.length[size_t(fields)] = quint8(at.position[size_t(fields)] - from);
+        from = at.position[size_t(fields)] + 1;
+    }
+    if (fields < FieldCount && from < size) {
+        begin[size_t(fields)] = from;
+        row.length[size_t(fields)] = quint8(size - from);
+        ++fields;
+    }
+    if (decimalComma_ && separator == Char(',')) {
+        joinDecimalCommas(begin, row, fields, chars);
+    }
+    return true;
 }
 
 bool ListTableModel::appendLine(QStringView line, QChar separator) {
@@ -167,40 +360,13 @@ bool ListTableModel::appendLine(QStringView line, QChar separator) {
     if (filledRows() >= MaxRows) {
         return false;
     }
-    // Field f runs from begin[f] to the next separator, or to the end of the line for the
-    // last field; a line ending in a separator has no field after it.
     Row row;
-    const char16_t* chars = line.utf16();
-    const auto size = int(line.size());
-    int fields = 0;
-    int begin = 0;
-    bool anySeparator = false;
-    for (int i = 0; i < size && fields < FieldCount; ++i) {
-        if (chars[i] == separator.unicode()) {
-            row.begin[size_t(fields)] = quint8(begin);
-            row.length[size_t(fields)] = quint8(i - begin);
-            ++fields;
-            begin = i + 1;
-            anySeparator = true;
-        }
-    }
-    if (!anySeparator) {
+    if (!split(line.utf16(), int(line.size()), char16_t(separator.unicode()), row)) {
         return false;
     }
-    if (fields < FieldCount && begin < size) {
-        row.begin[size_t(fields)] = quint8(begin);
-        row.length[size_t(fields)] = quint8(size - begin);
-        ++fields;
-    }
-    if (decimalComma_ && separator == u',') {
-        joinDecimalCommas(row, fields, chars);
-    }
-    prepareRow();
-    row.offset = quint32(textSize_);
-    std::copy_n(line.utf16(), line.size(), room(line.size()));
-    readValues(row, timeReader_, levelReader_);
-    rows_.push_back(row);
-    rowAdded();
+    const RowValues values = readValues(row, line.utf16(), timeReader_, levelReader_);
+    std::copy_n(line.utf16(), line.size(), roomForChars(row, line.size()));
+    addRow(row, values);
     return true;
 }
 
@@ -209,53 +375,30 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (size > MaxLineLength || filledRows() >= MaxRows) {
         return AsciiLine::NotAscii;
     }
-    prepareRow();
-    const qsizetype offset = textSize_;
-    char16_t* to = room(size);
-    Row& row = rows_.emplace_back();
-    row.offset = quint32(offset);
-    const auto length = int(size);
-    int fields = 0;
-    int begin = 0;
-    unsigned char any = 0;
-    for (int i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        any |= c;
-        to[i] = char16_t(c);
-        if (c == static_cast<unsigned char>(separator) && fields < FieldCount) {
-            row.begin[size_t(fields)] = quint8(begin);
-            row.length[size_t(fields)] = quint8(i - begin);
-            ++fields;
-            begin = i + 1;
-        }
+    // One pass over the bytes finds the separators and tells whether they are all ASCII.
+    Separators at;
+    if (!scanAscii(bytes, int(size), separator, at)) {
+        return AsciiLine::NotAscii;
     }
-    if (any >= 0x80 || fields == 0) {
-        textSize_ = offset;
-        rows_.pop_back();
-        return any >= 0x80 ? AsciiLine::NotAscii : AsciiLine::NoSeparator;
+    Row row;
+    if (!splitAt(at, bytes, int(size), separator, row)) {
+        return AsciiLine::NoSeparator;
     }
-    if (fields < FieldCount && begin < length) {
-        row.begin[size_t(fields)] = quint8(begin);
-        row.length[size_t(fields)] = quint8(length - begin);
-        ++fields;
-    }
-    if (decimalComma_ && separator == ',') {
-        joinDecimalCommas(row, fields, to);
-    }
-    readValues(row, timeReader_, levelReader_);
-    rowAdded();
+    const RowValues values = readValues(row, bytes, timeReader_, levelReader_);
+    std::memcpy(roomForBytes(row, size), bytes, size_t(size));
+    addRow(row, values);
     return AsciiLine::Added;
 }
 
 namespace {
 
 // At least one digit and nothing else: the decimals of a level.
-bool decimalsPart(const char16_t* at, const char16_t* end) {
+template <typename Char> bool decimalsPart(const Char* at, const Char* end) {
     if (at == end) {
         return false;
     }
     for (; at != end; ++at) {
-        if (*at < u'0' || *at > u'9') {
+        if (*at < Char('0') || *at > Char('9')) {
             return false;
         }
     }
@@ -263,57 +406,86 @@ bool decimalsPart(const char16_t* at, const char16_t* end) {
 }
 
 // Blanks, an optional minus sign and at least one digit: the whole part of a level.
-bool wholePart(const char16_t* at, const char16_t* end) {
-    while (at != end && (*at == u' ' || *at == u'\t')) {
+template <typename Char> bool wholePart(const Char* at, const Char* end) {
+    while (at != end && (*at == Char(' ') || *at == Char('\t'))) {
         ++at;
     }
-    at += (at != end && *at == u'-') ? 1 : 0;
+    at += (at != end && *at == Char('-')) ? 1 : 0;
     return decimalsPart(at, end);
 }
 
 } // namespace
 
-void ListTableModel::joinDecimalCommas(Row& row, int fields, const char16_t* text) {
+template <typename Char>
+void ListTableModel::joinDecimalCommas(const std::array<int, FieldCount>& begin, Row& row,
+                                       int fields, const Char* text) {
     int to = 2;
     for (int f = 2; f < fields; ++f, ++to) {
         const auto b = size_t(f);
         int length = row.length[b];
         if (f + 1 < fields) {
-            const char16_t* whole = text + row.begin[b];
-            const char16_t* decimals = text + row.begin[b + 1];
+            const Char* whole = text + begin[b];
+            const Char* decimals = text + begin[b + 1];
             if (wholePart(whole, whole + row.length[b]) &&
                 decimalsPart(decimals, decimals + row.length[b + 1])) {
-                length = row.begin[b + 1] + row.length[b + 1] - row.begin[b];
+                length = begin[b + 1] + row.length[b + 1] - begin[b];
                 ++f;
             }
         }
-        const quint8 begin = row.begin[b];
-        row.begin[size_t(to)] = begin;
+        // Each field still begins one character after the one before ends.
         row.length[size_t(to)] = quint8(length);
     }
     for (; to < fields; ++to) {
-        row.begin[size_t(to)] = 0;
         row.length[size_t(to)] = 0;
     }
 }
 
-void ListTableModel::readValues(Row& row, TableDateTimeReader& times,
-                                const TableLevelReader& levels) const {
-    row.readable = 0;
-    if (const std::optional<DateTime> x = times.read(field(row, 0), field(row, 1))) {
-        row.x = *x;
-        row.readable |= RowValues::Time;
+namespace {
+
+QStringView cellView(const char16_t* begin, qsizetype size) {
+    return QStringView(begin, size);
+}
+QLatin1StringView cellView(const char* begin, qsizetype size) {
+    return QLatin1StringView(begin, size);
+}
+
+} // namespace
+
+template <typename Char>
+ListTableModel::RowValues ListTableModel::readValues(const Row& row, const Char* line,
+                                                     TableDateTimeReader& times,
+                                                     const TableLevelReader& levels) {
+    const auto& length = row.length;
+    const qsizetype time = length[0] + 1;
+    const qsizetype level = time + length[1] + 1;
+    const qsizetype second = level + length[2] + 1;
+    RowValues v;
+    if (const std::optional<DateTime> x =
+            times.read(cellView(line, length[0]), cellView(line + time, length[1]))) {
+        v.x = *x;
+        v.readable |= RowValues::Time;
     }
-    if (const std::optional<float> level = levels.read(field(row, 2))) {
-        row.level[0] = *level;
-        row.readable |= RowValues::Level;
+    if (const std::optional<float> read = levels.read(cellView(line + level, length[2]))) {
+        v.level[0] = *read;
+        v.readable |= RowValues::Level;
     }
-    if (row.length[3] != 0) {
-        if (const std::optional<float> level = levels.read(field(row, 3))) {
-            row.level[1] = *level;
-            row.readable |= RowValues::SecondLevel;
+    if (length[3] != 0) {
+        if (const std::optional<float> read = levels.read(cellView(line + second, length[3]))) {
+            v.level[1] = *read;
+            v.readable |= RowValues::SecondLevel;
         }
     }
+    return v;
+}
+
+ListTableModel::RowValues ListTableModel::readKept(const Row& row, TableDateTimeReader& times,
+                                                   const TableLevelReader& levels) const {
+    if (row.wide) {
+        return readValues(row,
+                          reinterpret_cast<const char16_t*>(wideText_.constData()) + row.offset,
+                          times, levels);
+    }
+    return readValues(row, text_.constData() + row.offset, times, levels);
 }
 
 ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& table, int row,
@@ -322,12 +494,8 @@ ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& ta
     if (table.storage_ == Storage::ValuesOnly) {
         return table.rowValues(row); // the text to read them again is not kept
     }
-    if (row < 0 || size_t(row) >= table.rows_.size()) {
-        return {};
-    }
-    Row r = table.rows_[size_t(row)];
-    table.readValues(r, times, levels);
-    return {r.x, r.level, r.readable};
+    const Row* r = table.textOf(row);
+    return r != nullptr ? table.readKept(*r, times, levels) : RowValues();
 }
 
 void ListTableModel::endFill() {
@@ -357,14 +525,6 @@ namespace {
 constexpr qsizetype kLineBytes = 4096;
 // Files up to this size get their room in the table before reading.
 constexpr qint64 kReserveLimit = 256 * 1024 * 1024;
-
-bool isAscii(const char* bytes, qsizetype size) {
-    unsigned char any = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        any |= static_cast<unsigned char>(bytes[i]);
-    }
-    return any < 0x80;
-}
 
 // Decodes one line: UTF-8 as this program writes it, Latin-1 for older files that are not.
 void decodeLine(const char* bytes, qsizetype size, QString& out) {
@@ -408,10 +568,7 @@ public:
         const char* const line = buffer_.data() + begin_;
         const qsizetype available = end_ - begin_;
         const qsizetype limit = std::min(available, kLineBytes);
-        qsizetype i = 0;
-        while (i < limit && line[i] != '\n' && line[i] != '\r') {
-            ++i;
-        }
+        const qsizetype i = findLineEnd(line, limit);
         bytes = line;
         size = i;
         ended = i < limit;
@@ -515,7 +672,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
     }
     // The form of the file's dates, from its first row; false when the reading ends there.
     auto firstRowRead = [&] {
-        const QStringView date = table.cell(0, 1);
+        const QString date = table.cell(0, 1);
         if ((table.rowValues(0).has(ListTableModel::RowValues::Time) && !options.dateOrder) ||
             date.trimmed().isEmpty()) {
             return true;
@@ -539,7 +696,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
         }
         if (!table.rowValues(0).has(ListTableModel::RowValues::Time)) {
             // As graphing the list says it, at once rather than after the last row.
-            const QString text = date.toString() + u' ' + table.cell(0, 2).toString();
+            const QString text = date + u' ' + table.cell(0, 2);
             result.outcome = ListReadOutcome::UnreadableFirstRow;
             result.stoppedAtLine = 1;
             result.message =

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -21,9 +22,12 @@ namespace kor57 {
 // column, the second level. The header reads "No", "Date", "Time", "Value", and "SPL" and "Leq"
 // over columns 3 and 4 when the first row has a fourth field.
 //
-// The cells of all rows live in one text buffer, so that a list of 100,000 lines is read and
-// shown quickly. Rows appended while the table is being filled stay out of sight of the views
-// until the filling ends, so a view draws the whole list once.
+// The lines live in one buffer as the file's bytes (lines that are not ASCII in a second one,
+// as UTF-16), each row keeping where its line starts and the lengths of its fields; a cell is
+// made into text only when it is shown. The rows' times and levels are read once, as they are
+// added, and kept beside. So a list of ten million lines takes little more memory than the
+// file and its values. Rows appended while the table is being filled stay out of sight of the
+// views until the filling ends, so a view draws the whole list once.
 class ListTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -45,9 +49,8 @@ public:
 
     // The rows the views see (all rows once the filling has ended).
     int rows() const { return published_; }
-    // The text of a field: row counted from 0, column 1..6. Empty outside the table. The view
-    // is valid until the table changes.
-    QStringView cell(int row, int column) const {
+    // The text of a field: row counted from 0, column 1..6. Empty outside the table.
+    QString cell(int row, int column) const {
         const Row* r = textOf(row);
         if (r == nullptr || column < 1 || column > FieldCount) {
             return {};
@@ -70,12 +73,8 @@ public:
         if (row < 0 || qint64(row) >= filledRows()) {
             return {};
         }
-        if (storage_ == Storage::ValuesOnly) {
-            const auto i = size_t(row);
-            return {x_[i], {level_[0][i], level_[1][i]}, readable_[i]};
-        }
-        const Row& r = rows_[size_t(row)];
-        return {r.x, r.level, r.readable};
+        const auto i = size_t(row);
+        return {x_[i], {level_[i], secondLevel_.empty() ? 0.0f : secondLevel_[i]}, readableOf(i)};
     }
     // The locale the values were read with.
     const QLocale& valuesLocale() const { return levelReader_.locale(); }
@@ -114,36 +113,81 @@ public:
     // Publishes the rows appended and relabels the header for a second level column.
     void endFill();
     // Rows appended so far, published or not.
-    qint64 filledRows() const {
-        return storage_ == Storage::ValuesOnly ? qint64(x_.size()) : qint64(rows_.size());
-    }
+    qint64 filledRows() const { return qint64(x_.size()); }
+
+    // The values of a list filled with ValuesOnly, taken out of it (the table is empty after):
+    // every row's time and level, every row's second level (none when no row has one), and
+    // the rows whose readable flags are not `usual`, in rising order. A row's time, level or
+    // second level that did not read holds 0.
+    struct OddRow {
+        quint32 row = 0;
+        quint8 readable = 0;
+    };
+    struct TakenValues {
+        std::vector<double> x;
+        std::vector<float> level;
+        std::vector<float> secondLevel;
+        std::vector<OddRow> odd;
+        quint8 usual = 0;
+    };
+    TakenValues takeValues();
+
+    // Where the first separators of a line are (at most FieldCount of them), as the reader of
+    // a line's bytes finds them.
+    struct Separators {
+        std::array<int, FieldCount> position{};
+        int count = 0;
+    };
 
 private:
-    // A row's place in text_ and its values, in one record so that a long list takes one
-    // allocation.
+    // Where a row's line is kept: its start in text_ (or, for a line that is not ASCII, in
+    // wideText_) and the lengths of its fields, each of which begins one character after the
+    // one before ends.
     struct Row {
-        double x = 0.0;
-        std::array<float, 2> level{};
-        quint32 offset = 0; // in text_
-        std::array<quint8, FieldCount> begin{};
+        quint32 offset = 0;
         std::array<quint8, FieldCount> length{};
-        quint8 readable = 0;
+        bool wide = false;
     };
     // Every character of a full list has a 32-bit offset.
     static_assert(MaxRows * MaxLineLength <= qint64(std::numeric_limits<quint32>::max()));
 
-    QStringView field(const Row& row, int index) const {
-        return QStringView(reinterpret_cast<const char16_t*>(text_.constData()) + row.offset +
-                               row.begin[size_t(index)],
-                           row.length[size_t(index)]);
+    static qsizetype fieldBegin(const Row& row, int index) {
+        qsizetype begin = 0;
+        for (int f = 0; f < index; ++f) {
+            begin += row.length[size_t(f)] + 1;
+        }
+        return begin;
     }
+    QString field(const Row& row, int index) const {
+        const qsizetype begin = qsizetype(row.offset) + fieldBegin(row, index);
+        const qsizetype length = row.length[size_t(index)];
+        if (length == 0) {
+            return {};
+        }
+        return row.wide ? QString(wideText_.constData() + begin, length)
+                        : QString::fromLatin1(text_.constData() + begin, length);
+    }
+    // Splits a line into the fields of `row`; false without a separator. Levels split at a
+    // decimal comma are joined back (see joinDecimalCommas).
+    template <typename Char>
+    bool split(const Char* chars, int size, Char separator, Row& row) const;
+    // The same with the separators found.
+    template <typename Char>
+    bool splitAt(const Separators& at, const Char* chars, int size, Char separator, Row& row) const;
     // In a locale whose decimal separator is a comma, a comma-separated line splits its levels
     // at their decimal commas ("65,3" comes as "65" and "3"): the level fields (from the third
     // of `fields` on) are joined back where a whole number is followed by a field of digits.
-    // `text` is the line.
-    static void joinDecimalCommas(Row& row, int fields, const char16_t* text);
-    // Reads the values of a row whose text is in text_.
-    void readValues(Row& row, TableDateTimeReader& times, const TableLevelReader& levels) const;
+    // `text` is the line, `begin` where each field begins in it.
+    template <typename Char>
+    static void joinDecimalCommas(const std::array<int, FieldCount>& begin, Row& row, int fields,
+                                  const Char* text);
+    // Reads the values of a row from its line (UTF-16, or the bytes of an ASCII line).
+    template <typename Char>
+    static RowValues readValues(const Row& row, const Char* line, TableDateTimeReader& times,
+                                const TableLevelReader& levels);
+    // The same for a row whose line is kept.
+    RowValues readKept(const Row& row, TableDateTimeReader& times,
+                       const TableLevelReader& levels) const;
     // The record holding the text of a row, if its text is kept.
     const Row* textOf(int row) const {
         if (row < 0 || qint64(row) >= filledRows()) {
@@ -157,22 +201,37 @@ private:
                : qint64(row) == filledRows() - 1 ? &rows_.back()
                                                  : nullptr;
     }
-    // Called before a row is added, and with the row just added as the last of rows_.
-    void prepareRow();
-    void rowAdded();
+    // Room for the line of the next row (the row's offset is set), which is then added with
+    // addRow.
+    char* roomForBytes(Row& row, qsizetype size);
+    char16_t* roomForChars(Row& row, qsizetype size);
+    void addRow(const Row& row, const RowValues& values);
 
-    // Room for this many more characters at the end of the text; returns where they go.
-    char16_t* room(qsizetype characters);
-
-    QString text_; // the characters of the rows: the first textSize_, then room
+    QByteArray text_; // the ASCII lines: the first textSize_ bytes, then room
     qsizetype textSize_ = 0;
+    QString wideText_; // the other lines, as UTF-16
+    qsizetype wideSize_ = 0;
     std::vector<Row> rows_; // for ValuesOnly: the first and the last row
-    // The values of every row, for ValuesOnly.
+    // For ValuesOnly: where the first row's line ends in text_ and in wideText_.
+    qsizetype firstRowEnd_ = 0;
+    qsizetype firstWideRowEnd_ = 0;
+    // The values of every row. The flags of most rows are alike (every value read), so only
+    // the rows whose flags differ from usual_ are listed; a one-level file has no second
+    // levels, so their column is made only when a row has one.
     std::vector<double> x_;
-    std::array<std::vector<float>, 2> level_;
-    std::vector<quint8> readable_;
+    std::vector<float> level_;
+    std::vector<float> secondLevel_;
+    bool secondLevels_ = false; // secondLevel_ holds one per row
+    std::vector<OddRow> odd_;
+    quint8 usual_ = 0;
+    quint8 readableOf(size_t row) const {
+        const auto at = std::lower_bound(odd_.begin(), odd_.end(), row,
+                                         [](const OddRow& o, size_t r) { return o.row < r; });
+        return at != odd_.end() && at->row == row ? at->readable : usual_;
+    }
+    // Keeps the values of a row: the next row, or one kept before.
+    void keepValues(size_t row, const RowValues& values, bool fourthField);
     Storage storage_ = Storage::TextAndValues;
-    qsizetype firstRowEnd_ = 0; // for ValuesOnly: where the first row's text ends
     std::optional<DateOrder> dateOrder_;
     TableDateTimeReader timeReader_;
     TableLevelReader levelReader_;

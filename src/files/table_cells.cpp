@@ -13,32 +13,57 @@ namespace {
 
 constexpr double kMsPerDay = 86'400'000.0;
 
+// The cells are read alike from UTF-16 text and from the bytes of an ASCII or Latin-1 line:
+// each code unit is taken for the character of its value.
+template <typename Char> struct Cell {
+    const Char* begin = nullptr;
+    const Char* end = nullptr;
+    qsizetype size() const { return end - begin; }
+    bool isEmpty() const { return begin == end; }
+    bool contains(char16_t c) const { return std::find(begin, end, Char(c)) != end; }
+    QString toString() const {
+        if constexpr (sizeof(Char) == 1) {
+            return QString::fromLatin1(reinterpret_cast<const char*>(begin), size());
+        } else {
+            return QString(reinterpret_cast<const QChar*>(begin), size());
+        }
+    }
+};
+
+Cell<char16_t> cellOf(QStringView text) {
+    return {text.utf16(), text.utf16() + text.size()};
+}
+Cell<uchar> cellOf(QLatin1StringView text) {
+    const auto* begin = reinterpret_cast<const uchar*>(text.data());
+    return {begin, begin + text.size()};
+}
+
 [[gnu::always_inline]] inline bool isBlank(char16_t c) {
     return c == u' ' || c == u'\t' || (c > 0x7F && QChar::isSpace(c)) || (c >= 0x0A && c <= 0x0D);
 }
 
 // The text without the blanks around it; the common case (none) costs two comparisons.
-[[gnu::always_inline]] inline QStringView trimmedView(QStringView text) {
-    const char16_t* begin = text.utf16();
-    const char16_t* end = begin + text.size();
-    while (begin != end && isBlank(*begin)) {
-        ++begin;
+template <typename Char> [[gnu::always_inline]] inline Cell<Char> trimmed(Cell<Char> text) {
+    while (text.begin != text.end && isBlank(*text.begin)) {
+        ++text.begin;
     }
-    while (begin != end && isBlank(end[-1])) {
-        --end;
+    while (text.begin != text.end && isBlank(text.end[-1])) {
+        --text.end;
     }
-    return QStringView(begin, end);
+    return text;
 }
 
 // "h:m:s" or "h:m:s.f" with one or two digits each and one to three digits of milliseconds:
 // the times this program writes (with a decimal comma before the milliseconds in semicolon-
 // separated files). Anything else goes to the general time reader.
-[[gnu::always_inline]] inline std::optional<int> readWrittenTime(QStringView text) {
+template <typename Char>
+[[gnu::always_inline]] inline std::optional<int> readWrittenTime(Cell<Char> text) {
     // "hh:mm:ss.mmm", as every line this program writes has it, without a branch per digit.
     if (text.size() == 12) {
-        const char16_t* t = text.utf16();
+        const Char* t = text.begin;
         auto digit = [t](int i) { return unsigned(t[i]) - unsigned(u'0'); };
-        const bool shaped = t[2] == u':' && t[5] == u':' && (t[8] == u'.' || t[8] == u',');
+        const bool shaped =
+            t[2] == Char(':') && t[5] == Char(':') && (t[8] == Char('.') || t[8] == Char(','));
         if (shaped && digit(0) <= 9 && digit(1) <= 9 && digit(3) <= 9 && digit(4) <= 9 &&
             digit(6) <= 9 && digit(7) <= 9 && digit(9) <= 9 && digit(10) <= 9 && digit(11) <= 9) {
             const unsigned h = digit(0) * 10 + digit(1);
@@ -51,15 +76,15 @@ constexpr double kMsPerDay = 86'400'000.0;
                        digit(11));
         }
     }
-    const char16_t* at = text.utf16();
-    const char16_t* const end = at + text.size();
+    const Char* at = text.begin;
+    const Char* const end = text.end;
     int parts[4] = {0, 0, 0, 0};
     for (int part = 0; part < 4; ++part) {
         if (part > 0) {
             if (at == end && part == 3) {
                 break;
             }
-            const char16_t mark = at == end ? u'\0' : *at++;
+            const char16_t mark = at == end ? u'\0' : char16_t(*at++);
             if (part == 3 ? (mark != u'.' && mark != u',') : mark != u':') {
                 return std::nullopt;
             }
@@ -67,11 +92,11 @@ constexpr double kMsPerDay = 86'400'000.0;
         const int maxDigits = part == 3 ? 3 : 2;
         int digits = 0;
         int value = 0;
-        while (at != end && *at >= u'0' && *at <= u'9') {
+        while (at != end && *at >= Char('0') && *at <= Char('9')) {
             if (++digits > maxDigits) {
                 return std::nullopt;
             }
-            value = value * 10 + (*at++ - u'0');
+            value = value * 10 + (*at++ - Char('0'));
         }
         if (digits == 0) {
             return std::nullopt;
@@ -85,7 +110,8 @@ constexpr double kMsPerDay = 86'400'000.0;
 }
 
 // The milliseconds of the day a time text names, as a fraction of the day.
-[[gnu::always_inline]] inline std::optional<double> timeFraction(QStringView text) {
+template <typename Char>
+[[gnu::always_inline]] inline std::optional<double> timeFraction(Cell<Char> text) {
     if (const std::optional<int> ms = readWrittenTime(text)) {
         // A product rather than a quotient: the same millisecond, at a fraction of the cost.
         return double(*ms) * (1.0 / kMsPerDay);
@@ -103,16 +129,31 @@ DateTime combine(double day, double fraction) {
 
 } // namespace
 
-std::optional<DateTime> TableDateTimeReader::read(QStringView dateCell, QStringView timeCell) {
-    const QStringView date = trimmedView(dateCell);
-    const QStringView time = trimmedView(timeCell);
-    const bool sameDate =
-        (haveDate_ || noDate_) && date.size() == dateText_.size() &&
-        std::memcmp(date.utf16(), dateText_.utf16(), size_t(date.size()) * sizeof(char16_t)) == 0;
+template <typename Char>
+std::optional<DateTime> TableDateTimeReader::readCells(const Char* dateBegin, const Char* dateEnd,
+                                                       const Char* timeBegin, const Char* timeEnd) {
+    const Cell<Char> date = trimmed(Cell<Char>{dateBegin, dateEnd});
+    const Cell<Char> time = trimmed(Cell<Char>{timeBegin, timeEnd});
+    bool sameDate = false;
+    if constexpr (sizeof(Char) == 1) {
+        // The bytes of the last date, when it was read from bytes: one comparison.
+        sameDate = date.size() == dateBytesSize_ &&
+                   std::memcmp(date.begin, dateBytes_.data(), size_t(date.size())) == 0;
+    }
+    sameDate = sameDate || ((haveDate_ || noDate_) && date.size() == dateText_.size() &&
+                            std::equal(date.begin, date.end, dateText_.utf16(),
+                                       [](Char a, char16_t b) { return char16_t(a) == b; }));
     if (!sameDate) {
-        const std::optional<DateTime> parsed =
-            order_ ? ReadNumericDate(date, *order_) : parseShortDate(date.toString());
         dateText_ = date.toString();
+        dateBytesSize_ = -1;
+        if constexpr (sizeof(Char) == 1) {
+            if (date.size() <= qsizetype(dateBytes_.size())) {
+                std::memcpy(dateBytes_.data(), date.begin, size_t(date.size()));
+                dateBytesSize_ = date.size();
+            }
+        }
+        const std::optional<DateTime> parsed =
+            order_ ? ReadNumericDate(dateText_, *order_) : parseShortDate(dateText_);
         haveDate_ = parsed.has_value();
         noDate_ = !haveDate_;
         day_ = parsed ? std::trunc(*parsed) : 0.0;
@@ -131,25 +172,39 @@ std::optional<DateTime> TableDateTimeReader::read(QStringView dateCell, QStringV
     return parseDateTimeText(date.toString() + u' ' + time.toString());
 }
 
+std::optional<DateTime> TableDateTimeReader::read(QStringView dateCell, QStringView timeCell) {
+    const Cell<char16_t> date = cellOf(dateCell);
+    const Cell<char16_t> time = cellOf(timeCell);
+    return readCells(date.begin, date.end, time.begin, time.end);
+}
+
+std::optional<DateTime> TableDateTimeReader::read(QLatin1StringView dateCell,
+                                                  QLatin1StringView timeCell) {
+    const Cell<uchar> date = cellOf(dateCell);
+    const Cell<uchar> time = cellOf(timeCell);
+    return readCells(date.begin, date.end, time.begin, time.end);
+}
+
 TableLevelReader::TableLevelReader(const QLocale& locale)
     : locale_(locale), decimalPoint_(locale.decimalPoint().at(0).unicode()) {}
 
-std::optional<float> TableLevelReader::read(QStringView cell) const {
-    const QStringView text = trimmedView(cell);
+template <typename Char>
+std::optional<float> TableLevelReader::readCell(const Char* begin, const Char* end) const {
+    const Cell<Char> text = trimmed(Cell<Char>{begin, end});
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    const char16_t* at = text.utf16();
-    const char16_t* const end = at + text.size();
-    const bool negative = at != end && *at == u'-';
+    const Char* at = text.begin;
+    const Char* const last = text.end;
+    const bool negative = at != last && *at == Char('-');
     at += negative ? 1 : 0;
     qint64 mantissa = 0;
     int digits = 0;
     int decimals = 0;
     bool inFraction = false;
-    bool simple = at != end;
-    for (; simple && at != end; ++at) {
-        const char16_t c = *at;
+    bool simple = at != last;
+    for (; simple && at != last; ++at) {
+        const char16_t c = char16_t(*at);
         if (c >= u'0' && c <= u'9') {
             if (++digits <= 15) {
                 mantissa = mantissa * 10 + (c - u'0');
@@ -174,6 +229,16 @@ std::optional<float> TableLevelReader::read(QStringView cell) const {
         return std::nullopt;
     }
     return float(value);
+}
+
+std::optional<float> TableLevelReader::read(QStringView cell) const {
+    const Cell<char16_t> text = cellOf(cell);
+    return readCell(text.begin, text.end);
+}
+
+std::optional<float> TableLevelReader::read(QLatin1StringView cell) const {
+    const Cell<uchar> text = cellOf(cell);
+    return readCell(text.begin, text.end);
 }
 
 std::optional<DateTime> ReadTableDateTime(QStringView date, QStringView time,

@@ -3,9 +3,11 @@
 #include "files/date_forms.h"
 #include "platform/date_time.h"
 
+#include <QLatin1StringView>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <optional>
 
 namespace kor57 {
@@ -23,9 +25,19 @@ public:
     // written under another locale; then no other form is tried).
     explicit TableDateTimeReader(std::optional<DateOrder> order = std::nullopt) : order_(order) {}
     std::optional<DateTime> read(QStringView dateCell, QStringView timeCell);
+    // The same for cells of Latin-1 bytes (an ASCII line as it stands in the file), with the
+    // same result as for the cells widened to UTF-16.
+    std::optional<DateTime> read(QLatin1StringView dateCell, QLatin1StringView timeCell);
 
 private:
+    template <typename Char>
+    std::optional<DateTime> readCells(const Char* dateBegin, const Char* dateEnd,
+                                      const Char* timeBegin, const Char* timeEnd);
+
     QString dateText_;
+    // dateText_ as the bytes it was read from, when it was read from bytes; size -1 otherwise.
+    std::array<uchar, 32> dateBytes_{};
+    qsizetype dateBytesSize_ = -1;
     double day_ = 0.0;
     bool haveDate_ = false; // dateText_ is the date of day_
     bool noDate_ = false;   // dateText_ is no date
@@ -39,9 +51,13 @@ class TableLevelReader {
 public:
     explicit TableLevelReader(const QLocale& locale = QLocale());
     std::optional<float> read(QStringView cell) const;
+    std::optional<float> read(QLatin1StringView cell) const; // as read(QStringView) widened
     const QLocale& locale() const { return locale_; }
 
 private:
+    template <typename Char>
+    std::optional<float> readCell(const Char* begin, const Char* end) const;
+
     QLocale locale_;
     char16_t decimalPoint_;
 };

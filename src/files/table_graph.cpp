@@ -28,11 +28,11 @@ std::optional<TableGraphPlan> PlanTableGraph(const ListTableModel& table, QStrin
     DateTime ends[2] = {0.0, 0.0};
     const int rows[2] = {0, n - 1};
     for (int e = 0; e < 2; ++e) {
-        const QStringView date = table.cell(rows[e], 1);
-        const QStringView time = table.cell(rows[e], 2);
+        const QString date = table.cell(rows[e], 1);
+        const QString time = table.cell(rows[e], 2);
         const std::optional<DateTime> x = ReadTableDateTime(date, time, table.dateOrder());
         if (!x) {
-            const QString text = date.toString() + u' ' + time.toString();
+            const QString text = date + u' ' + time;
             return fail(QStringLiteral("'%1' is not a valid date and time (row %2)")
                             .arg(text.trimmed())
                             .arg(rows[e] + 1));
@@ -60,15 +60,104 @@ QString UnreadableRowsMessage(const UnreadableRows& rows) {
         .arg(rows.first);
 }
 
+namespace {
+
+// The subsets of a graph of two levels.
+void labelTwoLevels(ChartModel& chart) {
+    chart.setSubsetLabel(0, QStringLiteral("SPL"));
+    chart.setSubsetLabel(1, QStringLiteral("Leq"));
+    chart.setSubsetColor(0, PEargb(255, 0, 0, 0));
+    chart.setSubsetColor(1, PEargb(255, 255, 0, 0));
+}
+
+// GraphListTable for a table filled with ValuesOnly, with the same result: its values become
+// the chart's slots as they are, and only the rows that did not read whole are mended, so that
+// a list of millions of rows is graphed without a second copy of its points.
+bool graphTakenValues(ListTableModel& table, ChartModel& chart, QString* error,
+                      UnreadableRows* unreadable) {
+    std::optional<TableGraphPlan> plan = PlanTableGraph(table, error);
+    if (!plan) {
+        return false;
+    }
+    const int n = plan->setup.points;
+    plan->setup.points = 0; // the slots come from the table
+    if (!PrepareChart(chart, plan->setup, QString(), error)) {
+        return false;
+    }
+    const bool twoLevels = chart.subsets() >= 2 && table.hasSecondLevel();
+    if (twoLevels) {
+        labelTwoLevels(chart);
+    }
+    ListTableModel::TakenValues values = table.takeValues();
+    const auto none = float(chart.nullDataValueY());
+    std::vector<double>& x = values.x;
+    std::vector<float>& level = values.level;
+    std::vector<float>& second = values.secondLevel;
+    x.resize(size_t(n));
+    level.resize(size_t(n));
+    if (twoLevels) {
+        second.resize(size_t(n), 0.0f);
+    }
+    using Flags = ListTableModel::RowValues;
+    const quint8 whole = Flags::Time | Flags::Level | (twoLevels ? Flags::SecondLevel : 0);
+    UnreadableRows bad;
+    bad.rows = n;
+    // A row whose date and time do not read keeps its slot empty; a level that does not read
+    // leaves the point without it.
+    auto mend = [&](size_t row, quint8 readable) {
+        if ((readable & whole) == whole) {
+            return;
+        }
+        if (bad.count++ == 0) {
+            bad.first = qint64(row) + 1;
+        }
+        const bool time = (readable & Flags::Time) != 0;
+        x[row] = time ? x[row] : 0.0;
+        level[row] = time && (readable & Flags::Level) != 0 ? level[row] : none;
+        if (twoLevels) {
+            second[row] = time && (readable & Flags::SecondLevel) != 0 ? second[row] : none;
+        }
+    };
+    if ((values.usual & whole) == whole) {
+        // The rows not listed read whole (so it is for every list: the usual flags are those
+        // of a row whose every value read): their values are the points as they stand.
+        for (const ListTableModel::OddRow& odd : values.odd) {
+            if (odd.row < quint32(n)) {
+                mend(odd.row, odd.readable);
+            }
+        }
+    } else {
+        auto odd = values.odd.begin();
+        for (size_t row = 0; row < size_t(n); ++row) {
+            const bool listed = odd != values.odd.end() && odd->row == row;
+            mend(row, listed ? (odd++)->readable : values.usual);
+        }
+    }
+    std::vector<std::vector<double>> xs;
+    std::vector<std::vector<float>> ys;
+    if (twoLevels) {
+        xs.push_back(x);
+    }
+    xs.insert(xs.begin(), std::move(x));
+    ys.push_back(std::move(level));
+    if (twoLevels) {
+        ys.push_back(std::move(second));
+    }
+    chart.adoptPoints(std::move(xs), std::move(ys));
+    if (unreadable != nullptr) {
+        *unreadable = bad;
+    }
+    return true;
+}
+
+} // namespace
+
 bool FillTableGraph(const ListTableModel& table, ChartModel& chart,
                     const TableGraphProgress& progress, UnreadableRows* unreadable) {
     const int n = std::min(table.rows(), chart.points());
     const bool twoLevels = chart.subsets() >= 2 && table.hasSecondLevel();
     if (twoLevels) {
-        chart.setSubsetLabel(0, QStringLiteral("SPL"));
-        chart.setSubsetLabel(1, QStringLiteral("Leq"));
-        chart.setSubsetColor(0, PEargb(255, 0, 0, 0));
-        chart.setSubsetColor(1, PEargb(255, 255, 0, 0));
+        labelTwoLevels(chart);
     }
     // The table read its rows' times and levels while it was filled; they are read again only
     // when the number format has changed since.
@@ -169,7 +258,7 @@ bool ReadGraphOfFile(const QString& path, GraphFileKind kind, ChartModel& chart,
         }
         return false;
     }
-    return GraphListTable(table, chart, QString(), error, unreadable);
+    return graphTakenValues(table, chart, error, unreadable);
 }
 
 } // namespace kor57

@@ -1,3 +1,4 @@
+#include "chart/chart_state.h"
 #include "chart/full_chart_model.h"
 #include "chart/graph_file.h"
 #include "graph/graph_statistics.h"
@@ -73,6 +74,8 @@ TEST_F(GraphFile, RoundTripsEveryFieldBehindALengthPrefix) {
     const QByteArray bytes = readBytes(path("a.ghf"));
     ASSERT_GE(bytes.size(), 4);
     EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData()), quint32(bytes.size() - 4));
+    // Written in parts, the block is the chart state as one piece.
+    EXPECT_EQ(bytes.sliced(4), ChartState::store(original));
     ChartModel loaded;
     ASSERT_TRUE(ReadChartFile(path("a.ghf"), loaded, &error)) << error.toStdString();
     EXPECT_EQ(loaded, original);

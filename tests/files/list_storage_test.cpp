@@ -3,6 +3,8 @@
 #include "platform/date_time.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace kor57 {
@@ -54,8 +56,7 @@ TEST(ListStorage, ValuesOnlyKeepsEveryRowsValuesAndTheTextOfTheEnds) {
             EXPECT_TRUE(values.rowValues(row) == whole.rowValues(row)) << row;
             const bool end = row == 0 || row == whole.rows() - 1;
             for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
-                EXPECT_EQ(values.cell(row, column).toString(),
-                          end ? whole.cell(row, column).toString() : QString())
+                EXPECT_EQ(values.cell(row, column), end ? whole.cell(row, column) : QString())
                     << row << ", " << column;
             }
         }
@@ -68,6 +69,52 @@ TEST(ListStorage, ValuesOnlyKeepsEveryRowsValuesAndTheTextOfTheEnds) {
                   GraphListTable(whole, fromWhole, QString(), &whyWhole));
         EXPECT_EQ(whyValues, whyWhole);
         EXPECT_EQ(fromValues, fromWhole);
+    }
+}
+
+// A text file graphed without a window (its values taken from the list as they were read)
+// gives the chart and the count of unreadable rows that graphing the whole list gives.
+TEST(ListStorage, AFileGraphedFromItsValuesIsGraphedAsItsWholeList) {
+    const QByteArray good = "3/5/2024\t10:15:40.125\t65.3\r\n";
+    const QByteArray two = "3/5/2024\t10:15:41.125\t65.3\t61.0\r\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"one level", good + good + "3/5/2024\t10:15:42.0\t70\r\n"},
+        {"bad rows", good + "3/5/2024\tnoon\t58.2\r\n3/5/2024\t10:15:41.625\tloud\r\n" +
+                         "2/31/2024\t10:15:42.0\t1\r\n" + good},
+        {"two levels", two + two + "3/5/2024\t10:15:42.0\t70\t\r\n3/5/2024\tx\t70\t71\r\n" +
+                           "3/5/2024\t10:15:43.0\tloud\t71\r\n3/5/2024\t10:15:44.0\t70\tq\r\n" +
+                           two},
+        {"a second level later", good + two + good},
+        {"a first second level that does not read",
+         "3/5/2024\t10:15:40.125\t65.3\tq\r\n" + good + two + two},
+        {"a first level that does not read", "3/5/2024\t10:15:40.125\tq\r\n" + good + two},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("list.txt");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        ListTableModel whole;
+        ReadListFile(path, whole);
+        ChartModel fromWhole;
+        UnreadableRows wholeRows;
+        ASSERT_TRUE(GraphListTable(whole, fromWhole, QString(), nullptr, &wholeRows));
+        ChartModel fromFile;
+        UnreadableRows fileRows;
+        QString error;
+        ASSERT_TRUE(ReadGraphOfFile(path, GraphFileKind::TabText, fromFile, &error, &fileRows))
+            << error.toStdString();
+        EXPECT_EQ(fromFile, fromWhole);
+        EXPECT_EQ(fileRows.count, wholeRows.count);
+        EXPECT_EQ(fileRows.first, wholeRows.first);
+        EXPECT_EQ(fileRows.rows, wholeRows.rows);
     }
 }
 
@@ -145,9 +192,9 @@ TEST(ListStorage, LinesAcrossTheEdgesOfTheReadsAreWhole) {
         EXPECT_EQ(read.outcome, ListReadOutcome::Complete);
         ASSERT_EQ(table.rows(), qsizetype(levels.size()) + 2);
         for (size_t i = 0; i < levels.size(); ++i) {
-            ASSERT_EQ(table.cell(int(i) + 1, 3).toString(), QString::fromLatin1(levels[i])) << i;
+            ASSERT_EQ(table.cell(int(i) + 1, 3), QString::fromLatin1(levels[i])) << i;
         }
-        EXPECT_EQ(table.cell(table.rows() - 1, 3).toString(), "99.5");
+        EXPECT_EQ(table.cell(table.rows() - 1, 3), "99.5");
         // A line of 5000 characters at the end stops the reading there.
         read = readList(text + "3/5/2024\t" + QByteArray(5000, 'x') + "\r\nmore\r\n", table);
         EXPECT_EQ(read.outcome, ListReadOutcome::LineTooLong);

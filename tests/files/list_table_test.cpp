@@ -32,7 +32,7 @@ std::vector<Cells> readRows(const QByteArray& text, QChar separator,
     for (int row = 0; row < table.rows(); ++row) {
         Cells cells;
         for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
-            cells.push_back(table.cell(row, column).toString());
+            cells.push_back(table.cell(row, column));
         }
         rows.push_back(cells);
     }
@@ -339,6 +339,81 @@ TEST(TableGraphCells, LevelsAreReadAsTheGeneralNumberReaderReadsThem) {
     const test::LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(ReadTableLevel(u"65,3"), 65.3f);
     EXPECT_EQ(ReadTableLevel(u"65.3"), std::nullopt);
+}
+
+// ASCII lines are split and read as the bytes they are, other lines as UTF-16 text; both must
+// give the same cells and values, for every kind of row, in every locale and date order.
+TEST(TableGraphCells, BytesAreReadAsTheSameTextInUtf16) {
+    const QByteArray rows[] = {
+        "3/15/2009\t09:05:07.250\t65.3",
+        "3/15/2009\t09:05:07.250\t65.3\t61.0", // the same date again: read from the last one
+        "15/03/2009\t09:05:07.250\t65.3",
+        "15.03.2009\t09:05:07,250\t65,3",
+        "2009-03-15\t23:59:59.999\t-0.5",
+        "2/29/2024\t00:00:00.0\t130",     // a leap day
+        "2/29/2023\t00:00:00.0\t130",     // none that year
+        "2/31/2024\t12:00:00.000\t40.0",  // 31 February
+        "3/15/2009\t24:00:00\t40.0",      // hour 24
+        "3/15/2009\t09:05:07\t40.0",      // no milliseconds
+        "3/15/2009\t9:5:7.5\t40",         // one digit each
+        "3/15/2009\t09:05:07.2500\t40.0", // four digits of milliseconds
+        "3/15/09\t09:05:07.250\t40.0",    // a two-digit year
+        "15/03/09\t09:05:07.250\t40.0",
+        "3/15/2009\t9:05:07 PM\t40.0",
+        "3/15/2009 09:05:07\t\t40.0", // date and time in one cell
+        "3/15/2009\t\t40.0",          // a date alone
+        " 3/15/2009 \t 09:05:07.250 \t 65.3 ",
+        QByteArray("3/15/2009\t09:05:0\0.250\t6\0.3", 27), // NUL bytes
+        "3/15/2009\t09:05:07.250\t1e2\t65.300000000000000001",
+        "3/15/2009\t09:05:07.250\tloud\t-",
+        "Sunday, March 15, 2009\t09:05:07\t65.3",
+        "\t\t\t\t\t\t\t",
+        "a,b\tc,d\t65,3\t7\t8\t9\t10\t11",  // more fields than columns
+        "3/15/2009,09:05:07.250,65,3,61,0", // decimal commas split by the separator
+        "3/15/2009,09:05:07.250,-65,3,61",
+        "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30",
+        "no separator at all, except commas",
+    };
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::English, QLocale::UnitedKingdom),
+                               QLocale(QLocale::German, QLocale::Germany), QLocale::c()};
+    const std::optional<DateOrder> orders[] = {std::nullopt, DateOrder::DayMonthYear,
+                                               DateOrder::MonthDayYear};
+    for (const QLocale& locale : locales) {
+        const test::LocaleScope scope(locale);
+        for (const std::optional<DateOrder> order : orders) {
+            for (const char separator : {'\t', ','}) {
+                SCOPED_TRACE(locale.name().toStdString() + " " + separator);
+                ListTableModel bytes;
+                ListTableModel text;
+                bytes.beginFill();
+                text.beginFill();
+                bytes.useDateOrder(order);
+                text.useDateOrder(order);
+                for (const QByteArray& row : rows) {
+                    const auto added =
+                        bytes.appendAsciiLine(row.constData(), row.size(), separator);
+                    const bool textAdded =
+                        text.appendLine(QString::fromLatin1(row), QChar(char16_t(separator)));
+                    ASSERT_EQ(added == ListTableModel::AsciiLine::Added, textAdded) << row.data();
+                }
+                bytes.endFill();
+                text.endFill();
+                ASSERT_EQ(bytes.rows(), text.rows());
+                for (int row = 0; row < text.rows(); ++row) {
+                    SCOPED_TRACE(row);
+                    const ListTableModel::RowValues b = bytes.rowValues(row);
+                    const ListTableModel::RowValues t = text.rowValues(row);
+                    EXPECT_EQ(b.readable, t.readable);
+                    EXPECT_EQ(b.x, t.x);
+                    EXPECT_EQ(b.level, t.level);
+                    for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
+                        EXPECT_EQ(bytes.cell(row, column), text.cell(row, column)) << column;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // --- graphing a table ------------------------------------------------------------------------

@@ -44,6 +44,10 @@ class ProgressPacer {
 public:
     ProgressPacer() { timer_.start(); }
     bool due(qint64 done, qint64 total) {
+        // The clock is read every 256 rows only: reading it costs more than reading a row.
+        if (done < total && (++calls_ & 255) != 0) {
+            return false;
+        }
         if (timer_.elapsed() < kProgressEveryMs && done < total) {
             return false;
         }
@@ -53,6 +57,7 @@ public:
 
 private:
     QElapsedTimer timer_;
+    quint64 calls_ = 0;
 };
 
 QString fullPath(const QString& path) {
@@ -160,7 +165,7 @@ TfrmList* FileCommands::OpenListFile(const QString& path) {
     };
     // Day and month are never told apart by guessing: the user says which comes first.
     progress.askDateOrder = [&](const DateFormChoice& choice) -> std::optional<DateOrder> {
-        const QStringView date = list->table().cell(0, 1);
+        const QString date = list->table().cell(0, 1);
         const QLocale locale;
         auto reading = [&](DateOrder order) {
             const std::optional<DateTime> day = ReadNumericDate(date, order);
