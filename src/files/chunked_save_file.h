@@ -14,7 +14,7 @@ namespace kor57 {
 class ChunkedSaveFile {
 public:
     // Bytes are collected into chunks of about this many before they are written.
-    static constexpr qsizetype ChunkBytes = 64 * 1024;
+    static constexpr qsizetype ChunkBytes = 256 * 1024;
 
     explicit ChunkedSaveFile(const QString& path);
 

@@ -38,6 +38,7 @@ public:
 
 private:
     bool fail(const QString& reason);
+    void startWriteBack();
 
     QString path_;
     QSaveFile save_;
@@ -45,6 +46,8 @@ private:
     QFileDevice* device_ = nullptr;
     bool failed_ = false;
     QString error_;
+    qint64 written_ = 0;         // bytes handed to the temporary file
+    qint64 writtenBackFrom_ = 0; // where the disk was last asked to start writing
 };
 
 // Writes all of bytes to device, trying again after a short write: a disk that fills up takes
