@@ -7,7 +7,6 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -74,23 +73,7 @@ bool ReplacingFile::write(QByteArrayView bytes) {
     if (!WriteFully(*device_, bytes, &reason)) {
         return fail(reason);
     }
-    written_ += bytes.size();
-    startWriteBack();
     return true;
-}
-
-// A big file has the disk start on what was written so far, every few megabytes, instead of
-// leaving it all to the sync in commit(): that sync then waits for the last few only. The
-// asking does not wait for the disk, and what it cannot do the sync does anyway.
-void ReplacingFile::startWriteBack() {
-#ifdef Q_OS_LINUX
-    constexpr qint64 kWriteBackBytes = 8 * 1024 * 1024;
-    if (device_ != &save_ || written_ - writtenBackFrom_ < kWriteBackBytes) {
-        return;
-    }
-    ::sync_file_range(save_.handle(), writtenBackFrom_, 0, SYNC_FILE_RANGE_WRITE);
-    writtenBackFrom_ = written_;
-#endif
 }
 
 bool ReplacingFile::commit() {

@@ -38,7 +38,6 @@ public:
 
 private:
     bool fail(const QString& reason);
-    void startWriteBack();
 
     QString path_;
     QSaveFile save_;
@@ -46,8 +45,6 @@ private:
     QFileDevice* device_ = nullptr;
     bool failed_ = false;
     QString error_;
-    qint64 written_ = 0;         // bytes handed to the temporary file
-    qint64 writtenBackFrom_ = 0; // where the disk was last asked to start writing
 };
 
 // Writes all of bytes to device, trying again after a short write: a disk that fills up takes
