@@ -25,6 +25,7 @@
 #include "files/table_graph.h"
 #include "graph/chart_setup.h"
 #include "platform/clock.h"
+#include "platform/overlapped_writer.h"
 #include "platform/replacing_file.h"
 
 #include <QByteArray>
@@ -240,9 +241,10 @@ void newOutput(const QString& path) {
     QFile::remove(path);
 }
 
-// Writes bytes read beforehand in 64 KiB chunks, the way the program writes them: a text file
-// through the save every text writer writes its chunks to (a temporary file, forced onto the disk,
-// then put in place), the output of a command with fwrite to a stream opened as the case's own is.
+// Writes bytes read beforehand in chunks of the size the program writes, the way it writes them: a
+// text file through the save every text writer writes its chunks to (a temporary file, forced onto
+// the disk, then put in place), the output of a command with fwrite to a stream opened as the
+// case's own is.
 QByteArray bytesOf(const QString& path) {
     QFile source(path);
     source.open(QIODevice::ReadOnly);
@@ -279,7 +281,7 @@ void WritePreformattedLeqLines(benchmark::State& state) {
         [&] {
             std::FILE* out =
                 std::fopen((files().scratch + "-leq.txt").toLocal8Bit().constData(), "wb");
-            constexpr qsizetype kChunk = 64 * 1024;
+            constexpr auto kChunk = qsizetype(OverlappedWriter::DefaultChunkBytes);
             bool written = true;
             for (qsizetype at = 0; at < bytes.size() && written; at += kChunk) {
                 const auto size = size_t(std::min(kChunk, bytes.size() - at));

@@ -12,6 +12,7 @@
 #include "logger/data_set_chart.h"
 #include "logger/image_files.h"
 #include "logger/memory_image.h"
+#include "platform/overlapped_writer.h"
 #include "session/device_arguments.h"
 #include "session/device_factory.h"
 
@@ -195,47 +196,39 @@ QString rowLine(const LeqTableModel& table, int row) {
 namespace {
 
 // The lines of the LEQ curve, date, time, level and LEQ tab-separated, written to a stream as
-// they are worked out, in chunks: however long the graph, the output takes no memory of its own.
+// they are worked out, in chunks written on a thread of their own while the next are made:
+// however long the graph, the output takes no memory of its own.
 class LeqCurveOutput {
 public:
-    explicit LeqCurveOutput(std::FILE* out) : out_(out), chunk_(kChunk + 4096) {}
+    explicit LeqCurveOutput(std::FILE* out)
+        : writer_([out](const char* data, std::size_t size) {
+              // After a refused write nothing more is tried: the output is incomplete anyway.
+              return std::fwrite(data, 1, size, out) == size;
+          }) {}
 
     void add(const LeqCurvePoint& p) {
         anyLevel_ = true;
         // A level equal to the curve chart's null value is a gap of the curve, though it counts.
-        if (p.level == kCurveNull) {
+        if (p.level == kCurveNull || writer_.failed()) {
             return;
         }
-        const auto room = static_cast<std::size_t>(lines_.room(p.x));
-        if (used_ + room > chunk_.size()) {
-            flush();
-            chunk_.resize(std::max(chunk_.size(), room));
-        }
-        char* end = lines_.append(chunk_.data() + used_, p.x, p.level, double(p.leq));
-        used_ = static_cast<std::size_t>(end - chunk_.data());
+        char* at = writer_.room(static_cast<std::size_t>(lines_.room(p.x)));
+        writer_.filled(lines_.append(at, p.x, p.level, double(p.leq)));
     }
     // True when some slot held a level.
     bool anyLevel() const { return anyLevel_; }
+    // True once the stream refused a write: the rest of the curve is not worth working out.
+    bool failed() const { return writer_.failed(); }
     // Hands the rest to the stream; whether it arrived is for the caller of the command to
     // learn (FinishOutput), as for every command's output.
-    void finish() { flush(); }
+    void finish() { writer_.finish(); }
 
 private:
-    static constexpr std::size_t kChunk = 64 * 1024;
     static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
 
-    void flush() {
-        // After a refused write nothing more is tried: the output is incomplete anyway.
-        written_ = written_ && std::fwrite(chunk_.data(), 1, used_, out_) == used_;
-        used_ = 0;
-    }
-
-    std::FILE* out_;
-    std::vector<char> chunk_;
-    std::size_t used_ = 0;
-    bool written_ = true;
     bool anyLevel_ = false;
     GraphTextLineBuilder lines_{GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf};
+    OverlappedWriter writer_;
 };
 
 // The curve of a graph file, read a piece at a time: the graph is never held whole.
@@ -251,7 +244,7 @@ bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) 
     std::vector<double> x(kPiece);
     std::vector<float> y(kPiece);
     const qint64 points = graph.subsets() >= 1 ? graph.points() : 0;
-    for (qint64 first = 0; first < points; first += kPiece) {
+    for (qint64 first = 0; first < points && !output.failed(); first += kPiece) {
         const qint64 n = graph.readX(0, first, x, &error);
         if (n < 0 || graph.readY(0, first, y, &error) != n) {
             complain(err, "leq", error);

@@ -2,12 +2,14 @@
 
 #include "files/graph_text_writer.h"
 
-#include <cstring>
-
 namespace kor57 {
 
 ChunkedSaveFile::ChunkedSaveFile(const QString& path)
-    : path_(path), file_(path), chunk_(size_t(ChunkBytes)) {}
+    : path_(path), file_(path), writer_(
+                                    [this](const char* data, std::size_t size) {
+                                        return file_.write(QByteArrayView(data, qsizetype(size)));
+                                    },
+                                    std::size_t(ChunkBytes)) {}
 
 bool ChunkedSaveFile::open() {
     if (!file_.open()) {
@@ -17,31 +19,12 @@ bool ChunkedSaveFile::open() {
     return true;
 }
 
-void ChunkedSaveFile::flush() {
-    if (used_ > 0 && !writeFailed_) {
-        writeFailed_ = !file_.write(QByteArrayView(chunk_.data(), used_));
-    }
-    used_ = 0;
-}
-
-void ChunkedSaveFile::makeRoom(qsizetype bytes) {
-    flush();
-    if (bytes > qsizetype(chunk_.size())) {
-        chunk_.resize(size_t(bytes));
-    }
-}
-
 void ChunkedSaveFile::append(QByteArrayView bytes) {
-    char* at = room(bytes.size());
-    if (!bytes.isEmpty()) {
-        std::memcpy(at, bytes.data(), size_t(bytes.size()));
-    }
-    filled(at + bytes.size());
+    writer_.append(bytes.data(), std::size_t(bytes.size()));
 }
 
 bool ChunkedSaveFile::commit() {
-    flush();
-    if (writeFailed_ || !file_.commit()) {
+    if (!writer_.finish() || !file_.commit()) {
         file_.cancel();
         error_ = GraphTextWriteError(path_, file_.errorString());
         return false;

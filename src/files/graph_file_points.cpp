@@ -170,9 +170,8 @@ GraphTextResult WriteGraphFileAsText(const QString& graphPath, const QString& te
                 continue; // no time: a slot never filled or a row that could not be read
             }
             char* const to = file.room(lines.room(at));
-            file.filled(
-                lines.append(to, at, level0[size_t(i)],
-                             twoLevels ? std::optional<double>(level1[size_t(i)]) : std::nullopt));
+            file.filled(twoLevels ? lines.append(to, at, level0[size_t(i)], level1[size_t(i)])
+                                  : lines.append(to, at, level0[size_t(i)]));
             ++result.linesWritten;
         }
     }

@@ -4,6 +4,7 @@
 #include "platform/text_formats.h"
 
 #include <QDir>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -109,17 +110,18 @@ public:
     }
 
     // One line with its CR LF at `at` for the point at `ms` (see totalMs); returns the end.
-    // Needs date.size() + kLineBytesBeyondDate bytes of room.
-    char* appendLine(char* at, const QByteArray& date, qint64 ms, double level0,
-                     std::optional<double> level1) {
+    // Needs date.size() + kLineBytesBeyondDate bytes of room. The second level, when there is
+    // one, comes as a flag and a value in registers: an optional in memory stalls each line.
+    char* appendLine(char* at, const QByteArray& date, qint64 ms, double level0, bool twoLevels,
+                     double level1) {
         at = put(at, date.constData(), date.size());
         at = fieldSeparator(at);
         at = appendTime(at, ms);
         at = fieldSeparator(at);
         at = appendLevel(at, level0);
-        if (level1) {
+        if (twoLevels) {
             *at++ = levelSeparator_;
-            at = appendLevel(at, *level1);
+            at = appendLevel(at, level1);
         }
         *at++ = '\r';
         *at++ = '\n';
@@ -152,17 +154,17 @@ private:
             const std::uint32_t h = second / 3600;
             const std::uint32_t m = second / 60 % 60;
             const std::uint32_t s = second % 60;
-            secondText_[0] = char('0' + h / 10);
-            secondText_[1] = char('0' + h % 10);
-            secondText_[2] = ':';
-            secondText_[3] = char('0' + m / 10);
-            secondText_[4] = char('0' + m % 10);
-            secondText_[5] = ':';
-            secondText_[6] = char('0' + s / 10);
-            secondText_[7] = char('0' + s % 10);
-            secondText_[8] = millisecondMark_;
+            // "hh:mm:ss" made in a register and stored whole: a load of bytes stored one by one
+            // would wait for them on every line.
+            const auto put = [](std::uint32_t byte, int place) {
+                return std::uint64_t(byte) << (8 * place);
+            };
+            secondText_ = qToLittleEndian(
+                put('0' + h / 10, 0) | put('0' + h % 10, 1) | put(':', 2) | put('0' + m / 10, 3) |
+                put('0' + m % 10, 4) | put(':', 5) | put('0' + s / 10, 6) | put('0' + s % 10, 7));
         }
-        std::memcpy(at, secondText_, 9);
+        std::memcpy(at, &secondText_, 8);
+        at[8] = millisecondMark_;
         std::memcpy(at + 9, kThreeDigits[t % 1000].data(), 4);
         return at + 12;
     }
@@ -200,7 +202,7 @@ private:
     char levelSeparator_ = ',';
     char millisecondMark_ = '.';
     std::uint32_t second_ = std::numeric_limits<std::uint32_t>::max(); // of secondText_
-    char secondText_[9] = {};
+    std::uint64_t secondText_ = 0; // its 8 bytes in the order of the text
     std::vector<LevelText> tenthsTexts_ =
         std::vector<LevelText>(std::size_t(kTableLevels * 10.0) + 1);
 };
@@ -218,6 +220,15 @@ struct GraphTextLineBuilder::Parts {
             lastMs = totalMs(x);
         }
         return lastMs;
+    }
+    char* append(char* at, DateTime x, double level0, bool twoLevels, double level1) {
+        const qint64 ms = msOf(x);
+        char* end = lines.appendLine(at, dates.textFor(dayOf(ms)), ms, level0, twoLevels, level1);
+        if (lf) {
+            end[-2] = '\n';
+            --end;
+        }
+        return end;
     }
     QLocale locale;
     DateTextCache dates;
@@ -239,13 +250,15 @@ qsizetype GraphTextLineBuilder::room(DateTime x) {
 
 char* GraphTextLineBuilder::append(char* at, DateTime x, double level0,
                                    std::optional<double> level1) {
-    const qint64 ms = parts_->msOf(x);
-    char* end = parts_->lines.appendLine(at, parts_->dates.textFor(dayOf(ms)), ms, level0, level1);
-    if (parts_->lf) {
-        end[-2] = '\n';
-        --end;
-    }
-    return end;
+    return level1 ? append(at, x, level0, *level1) : append(at, x, level0);
+}
+
+char* GraphTextLineBuilder::append(char* at, DateTime x, double level0) {
+    return parts_->append(at, x, level0, false, 0.0);
+}
+
+char* GraphTextLineBuilder::append(char* at, DateTime x, double level0, double level1) {
+    return parts_->append(at, x, level0, true, level1);
 }
 
 qsizetype GraphTextPoints::count() const {
@@ -294,7 +307,8 @@ void AppendGraphTextLine(QString& out, DateTime x, double level0, std::optional<
     const QByteArray& date = dates.textFor(dayOf(ms));
     QByteArray line(date.size() + kLineBytesBeyondDate, Qt::Uninitialized);
     const char* end =
-        LineBuilder(separator, locale).appendLine(line.data(), date, ms, level0, level1);
+        LineBuilder(separator, locale)
+            .appendLine(line.data(), date, ms, level0, level1.has_value(), level1.value_or(0.0));
     // Without its line end.
     out += QString::fromUtf8(line.constData(), end - line.constData() - 2);
 }
@@ -334,9 +348,8 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
         if (file.failed()) {
             break;
         }
-        file.filled(
-            lines.appendLine(at, date, ms, points.level0[i],
-                             twoLevels ? std::optional<double>(points.level1[i]) : std::nullopt));
+        file.filled(lines.appendLine(at, date, ms, points.level0[i], twoLevels,
+                                     twoLevels ? double(points.level1[i]) : 0.0));
         ++result.linesWritten;
         if (progress.lineWritten) {
             progress.lineWritten(result.linesWritten);

@@ -76,6 +76,9 @@ public:
     // Writes the line of a point, with its line end, at `at` (room(x) bytes free); returns the
     // end of what was written.
     char* append(char* at, DateTime x, double level0, std::optional<double> level1);
+    // The same for a point of one level, and of two.
+    char* append(char* at, DateTime x, double level0);
+    char* append(char* at, DateTime x, double level0, double level1);
 
 private:
     struct Parts;

@@ -66,10 +66,38 @@ bool withinFastRange(float level) {
 
 } // namespace
 
+// The LEQ rounds to leq_ when it lies strictly between the midpoints from leq_ to the floats
+// beside it. The sums are those of the midpoints moved inwards by kMargin, far more than the
+// error of the powers (here and in RunningLeq) and of RunningLeq's logarithm: a sum between them
+// gives leq_ in RunningLeq as well. Where the floats lie closer than that, no sum is kept.
+void RunningLeqSeries::findKeptSums() {
+    constexpr double kMargin = 1e-9;
+    const double leq = static_cast<double>(leq_);
+    const double below = static_cast<double>(std::nextafter(leq_, -FLT_MAX));
+    const double above = static_cast<double>(std::nextafter(leq_, FLT_MAX));
+    keptAbove_ = std::pow(10.0, 0.1 * ((leq + below) / 2.0 + kMargin));
+    keptBelow_ = std::pow(10.0, 0.1 * ((leq + above) / 2.0 - kMargin));
+    keptFor_ = std::bit_cast<std::uint32_t>(leq_);
+}
+
+void RunningLeqSeries::keepOrForget(float leq) {
+    const auto bits = std::bit_cast<std::uint32_t>(leq);
+    if (n_ > 1 && bits == std::bit_cast<std::uint32_t>(leq_)) {
+        if (bits != keptFor_) {
+            findKeptSums();
+        }
+        return;
+    }
+    leq_ = leq;
+    keptAbove_ = 0.0;
+    keptBelow_ = 0.0;
+    keptFor_ = 0xFFFFFFFFu;
+}
+
 float RunningLeqSeries::add(float level) {
     ++n_;
     if (n_ == 1) {
-        leq_ = level;
+        keepOrForget(level);
         powerKnown_ = false;
         return leq_;
     }
@@ -91,17 +119,20 @@ float RunningLeqSeries::add(float level) {
         const float oldWeight = static_cast<float>(n_ - 1) / static_cast<float>(n_);
         const double sum = static_cast<double>(newWeight) * powerOf(level) +
                            static_cast<double>(oldWeight) * power_;
+        if (sum > keptAbove_ && sum < keptBelow_) {
+            return leq_; // and its power stays
+        }
         const double leq = kDecibelsPerDoubling * std::log2(sum);
         const auto low = static_cast<float>(leq - kMargin);
         if (low == static_cast<float>(leq + kMargin)) {
-            leq_ = low;
+            keepOrForget(low);
             // 10^(leq_ / 10) = sum 10^((leq_ - leq) / 10), the difference below a float's step.
             const double x = kNepersPerDecibel * (static_cast<double>(leq_) - leq);
             power_ = sum * (1.0 + x * (1.0 + x * (0.5 + x / 6.0)));
             return leq_;
         }
     }
-    leq_ = RunningLeq(leq_, level, n_);
+    keepOrForget(RunningLeq(leq_, level, n_));
     powerKnown_ = false;
     return leq_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <cstdint>
 
 namespace kor57 {
 
@@ -27,10 +28,22 @@ public:
     float add(float level);
 
 private:
+    // The sums of powers whose LEQ rounds to leq_ for sure, for keptFor_.
+    void findKeptSums();
+    // Takes the LEQ of a step: the kept sums are found when it is leq_ again, and forgotten
+    // when it is another.
+    void keepOrForget(float leq);
+
     float leq_ = 0.0f;
     qint32 n_ = 0;
     double power_ = 0.0; // 10^(leq_ / 10), up to a tiny error, when powerKnown_
     bool powerKnown_ = false;
+    // A sum strictly between these gives leq_ again: no logarithm is needed for it. Found for
+    // the LEQ keptFor_ (as bits; a level that is not a number at first) once a step left it
+    // as it was, as a long curve's LEQ does more and more.
+    double keptAbove_ = 0.0;
+    double keptBelow_ = 0.0;
+    std::uint32_t keptFor_ = 0xFFFFFFFFu;
 };
 
 } // namespace kor57

@@ -1,5 +1,7 @@
 // Commands whose output cannot be written (a full disk, standard output on /dev/full) fail with
 // the system's reason, as the standard tools do, and leave an earlier file as it was.
+#include "chart/chart_model.h"
+#include "chart/graph_file.h"
 #include "cli/leq_commands.h"
 #include "cli/logger_commands.h"
 #include "cli/output_path.h"
@@ -61,6 +63,18 @@ TEST(FullOutput, CommandsWhoseOutputCannotBeWrittenExitOneWithTheReason) {
     QTemporaryDir dir;
     const QString rec = dir.filePath("sets.REC");
     ASSERT_EQ(WriteCollectionFile(rec, twoSets()), QString());
+    // A graph whose LEQ curve is many chunks long: the first is refused while the next are made.
+    const QString longGraph = dir.filePath("long.ghf");
+    {
+        ChartModel chart;
+        chart.setSubsets(1);
+        chart.setPoints(40000);
+        for (int i = 0; i < chart.points(); ++i) {
+            chart.setXDataII(0, i, 45000.0 + i * 0.5 / 86400.0);
+            chart.setYData(0, i, 40.0f + float(i % 900) / 10.0f);
+        }
+        ASSERT_TRUE(WriteChartFile(longGraph, chart));
+    }
     ManualClock clock;
     struct Case {
         const char* name;
@@ -77,6 +91,8 @@ TEST(FullOutput, CommandsWhoseOutputCannotBeWrittenExitOneWithTheReason) {
          [&](std::FILE* out, std::FILE* err) {
              return RunLeq({rec, "--set", "1"}, out, err);
          }},
+        {"leq of a long graph",
+         [&](std::FILE* out, std::FILE* err) { return RunLeq({longGraph}, out, err); }, false},
         {"leq-measure",
          [&](std::FILE* out, std::FILE* err) {
              SimulatedMeter meter(clock);

@@ -10,6 +10,7 @@
 #include "logger/image_files.h"
 #include "logger/logger_images.h"
 #include "platform/date_time.h"
+#include "platform/overlapped_writer.h"
 #include "simulator/simulated_meter.h"
 
 #include <QFile>
@@ -127,7 +128,7 @@ TEST_F(LeqCommandsTest, LeqOfATextFileIsTheLeqOfItsGraph) {
 // A long graph with gaps and a level equal to the null value: the curve written as it is worked
 // out holds exactly the lines of the curve's chart, across many chunks of output.
 TEST_F(LeqCommandsTest, TheWrittenCurveIsTheCurveChartLineForLine) {
-    constexpr int kPoints = 12000;
+    constexpr int kPoints = 40000;
     ChartModel chart;
     ChartSetupArguments setup;
     setup.points = kPoints;
@@ -157,7 +158,7 @@ TEST_F(LeqCommandsTest, TheWrittenCurveIsTheCurveChartLineForLine) {
             expected += u'\n';
         }
     }
-    EXPECT_GT(expected.size(), 3 * 64 * 1024);
+    EXPECT_GT(expected.size(), 3 * qsizetype(OverlappedWriter::DefaultChunkBytes));
     EXPECT_EQ(readAll(streams.out), expected);
 }
 

@@ -150,6 +150,30 @@ std::vector<Writer> writers() {
              const GraphTextResult result = WriteGridText(path, table, {1, table.rowCount()}, u',');
              return result.outcome == GraphTextOutcome::Failed ? result.error : QString();
          })});
+    // Long enough for many chunks: the first is refused while the next are being made.
+    list.push_back({"graph text of many chunks", "old.txt", false, true,
+                    atOnce([](const QString& path, const QString&) {
+                        std::vector<double> x(100000);
+                        std::vector<float> level(x.size());
+                        for (size_t i = 0; i < x.size(); ++i) {
+                            x[i] = 45000.0 + double(i) / 86400.0;
+                            level[i] = 40.0f + float(i % 900) / 10.0f;
+                        }
+                        const GraphTextResult result = WriteGraphText(
+                            path, {x, level, {}}, {1, qint64(x.size())}, GraphTextSeparator::Tab);
+                        return result.outcome == GraphTextOutcome::Failed ? result.error
+                                                                          : QString();
+                    })});
+    list.push_back(
+        {"table export of many chunks", "old.csv", false, true,
+         atOnce([](const QString& path, const QString&) {
+             LeqTableModel table;
+             for (int i = 0; i < 100; ++i) {
+                 fillLeqTable(table);
+             }
+             const GraphTextResult result = WriteGridText(path, table, {1, table.rowCount()}, u',');
+             return result.outcome == GraphTextOutcome::Failed ? result.error : QString();
+         })});
     list.push_back(
         {"LEQ table", "leq.txt", false, true, atOnce([](const QString& path, const QString&) {
              LeqTableModel table;
