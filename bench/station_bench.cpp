@@ -12,6 +12,7 @@
 #include "simulator/simulated_meter.h"
 #include "station/station.h"
 #include "station/station_database.h"
+#include "station_feed.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -87,33 +88,7 @@ void stationCost(benchmark::State& state, bool paced) {
         state.SkipWithError("no database");
         return;
     }
-    (*database)->setPeriodMs(500);
-    IntervalAggregator aggregator(60, 0.5);
-    EventDetector detector(70.0, 1.0, 0.5);
-    const QString a = QStringLiteral("A");
-    const QString fast = QStringLiteral("FAST");
-    const QString range = QStringLiteral("30-80");
-    double time = 1'700'000'000.0;
-    int i = 0;
-    for (auto _ : state) {
-        clock.advanceMs(500);
-        time += 0.5;
-        const StationReading reading{time, 40.0 + (i++ * 37) % 400 / 10.0, a, fast, range};
-        (*database)->reading(reading);
-        if (auto summary = aggregator.add(reading, false)) {
-            (*database)->interval(*summary);
-        }
-        if (auto event = detector.add(reading)) {
-            (*database)->event(*event);
-        }
-        (*database)->idle();
-        if (paced && i % 2 == 0) {
-            (*database)->waitForWriter();
-        }
-    }
-    if (!(*database)->commit()) {
-        state.SkipWithError("the database failed");
-    }
+    bench::FeedReadings(state, clock, **database, {database->get()}, paced);
 }
 void StationCostPerReading(benchmark::State& state) {
     stationCost(state, false);

@@ -6,6 +6,7 @@
 #include "station/mqtt_publisher.h"
 #include "station/station_database.h"
 #include "station_engines/engine_servers.h"
+#include "station_feed.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -59,42 +60,46 @@ struct Broker {
     QString problem = broker.start();
 };
 
-void BM_MqttReading(benchmark::State& state) {
-    Broker b;
+// A publisher connected to the broker, or the benchmark skipped with the reason.
+std::unique_ptr<MqttPublisher> connectedPublisher(benchmark::State& state, const Broker& b,
+                                                  Outbox& outbox) {
     if (!b.problem.isEmpty()) {
         state.SkipWithError(b.problem.toStdString().c_str());
-        return;
+        return nullptr;
     }
-    BenchOutbox outbox;
     auto publisher = MqttPublisher::start({"127.0.0.1", b.broker.port(), "bench", "SN"}, outbox);
     if (!publisher || !kor57::test::WaitUntil([&] { return (*publisher)->isConnected(); },
                                               std::chrono::seconds(10))) {
         state.SkipWithError("no connection to the broker");
+        return nullptr;
+    }
+    return std::move(*publisher);
+}
+
+void BM_MqttReading(benchmark::State& state) {
+    Broker b;
+    BenchOutbox outbox;
+    const auto publisher = connectedPublisher(state, b, outbox);
+    if (!publisher) {
         return;
     }
     int i = 0;
     for (auto _ : state) {
-        (*publisher)->reading(sampleReading(i++));
+        publisher->reading(sampleReading(i++));
     }
 }
 BENCHMARK(BM_MqttReading);
 
 void BM_MqttIntervalThroughOutbox(benchmark::State& state) {
     Broker b;
-    if (!b.problem.isEmpty()) {
-        state.SkipWithError(b.problem.toStdString().c_str());
-        return;
-    }
     BenchOutbox outbox;
-    auto publisher = MqttPublisher::start({"127.0.0.1", b.broker.port(), "bench", "SN"}, outbox);
-    if (!publisher || !kor57::test::WaitUntil([&] { return (*publisher)->isConnected(); },
-                                              std::chrono::seconds(10))) {
-        state.SkipWithError("no connection to the broker");
+    const auto publisher = connectedPublisher(state, b, outbox);
+    if (!publisher) {
         return;
     }
     int i = 0;
     for (auto _ : state) {
-        (*publisher)->interval({double(i++), 60, 120, 61, 70, 50, 65, 60, 55, false});
+        publisher->interval({double(i++), 60, 120, 61, 70, 50, 65, 60, 55, false});
     }
 }
 BENCHMARK(BM_MqttIntervalThroughOutbox);
@@ -107,10 +112,6 @@ BENCHMARK(BM_MqttIntervalThroughOutbox);
 // client's network thread included).
 void stationWithEngines(benchmark::State& state, bool paced) {
     Broker b;
-    if (!b.problem.isEmpty()) {
-        state.SkipWithError(b.problem.toStdString().c_str());
-        return;
-    }
     QTemporaryDir folder(QStringLiteral("/var/tmp/kor57-bench-XXXXXX"));
     ManualClock clock;
     auto database = StationDatabase::open(folder.filePath("station.sqlite"), clock);
@@ -120,50 +121,13 @@ void stationWithEngines(benchmark::State& state, bool paced) {
         state.SkipWithError("no database or no metrics");
         return;
     }
-    auto publisher =
-        MqttPublisher::start({"127.0.0.1", b.broker.port(), "bench", "SN"}, **database);
-    if (!publisher || !kor57::test::WaitUntil([&] { return (*publisher)->isConnected(); },
-                                              std::chrono::seconds(10))) {
-        state.SkipWithError("no connection to the broker");
+    auto publisher = connectedPublisher(state, b, **database);
+    if (!publisher) {
         return;
     }
-    (*database)->setPeriodMs(500);
-    const std::vector<StationSink*> sinks{database->get(), metrics->get(), publisher->get()};
-    IntervalAggregator aggregator(60, 0.5);
-    EventDetector detector(70.0, 1.0, 0.5);
-    const QString a = QStringLiteral("A");
-    const QString fast = QStringLiteral("FAST");
-    const QString range = QStringLiteral("30-80");
-    double time = 1'700'000'000.0;
-    int i = 0;
-    for (auto _ : state) {
-        clock.advanceMs(500);
-        time += 0.5;
-        const StationReading reading{time, 40.0 + (i++ * 37) % 400 / 10.0, a, fast, range};
-        for (StationSink* sink : sinks) {
-            sink->reading(reading);
-        }
-        if (auto summary = aggregator.add(reading, false)) {
-            for (StationSink* sink : sinks) {
-                sink->interval(*summary);
-            }
-        }
-        if (auto event = detector.add(reading)) {
-            for (StationSink* sink : sinks) {
-                sink->event(*event);
-            }
-        }
-        for (StationSink* sink : sinks) {
-            sink->idle();
-        }
-        if (paced && i % 2 == 0) {
-            (*database)->waitForWriter();
-        }
-    }
-    publisher->reset();
-    if (!(*database)->commit()) {
-        state.SkipWithError("the database failed");
-    }
+    bench::FeedReadings(state, clock, **database,
+                        {database->get(), metrics->get(), publisher.get()}, paced);
+    publisher.reset();
 }
 void StationCostPerReadingWithEngines(benchmark::State& state) {
     stationWithEngines(state, false);

@@ -107,7 +107,7 @@ float RunningLeqSeries::add(float level) {
     // functions included), so where every value within kMargin of this LEQ rounds to the same
     // float, that float is RunningLeq's too. Elsewhere (once in about a million steps, and for
     // levels out of range) the step is RunningLeq's own.
-    if (n_ > 1 && withinFastRange(level) && withinFastRange(leq_)) {
+    if (withinFastRange(level) && withinFastRange(leq_)) {
         constexpr double kMargin = 1e-11;
         constexpr double kDecibelsPerDoubling = 3.0102999566398119521; // 10 log10(2)
         constexpr double kNepersPerDecibel = 0.23025850929940456840;   // ln(10) / 10
