@@ -68,7 +68,7 @@ qsizetype findLineEnd(const char* bytes, qsizetype size) {
 }
 
 // Where the next separator is from `from` on (size when there is none).
-int find(const char16_t* chars, int from, int size, char16_t separator) {
+template <typename Char> int find(const Char* chars, int from, int size, Char separator) {
     while (from < size && chars[from] != separator) {
         ++from;
     }
@@ -155,27 +155,54 @@ QVariant ListTableModel::headerData(int section, Qt::Orientation orientation, in
     return kHeading[section];
 }
 
+QString ListTableModel::cell(int row, int column) const {
+    if (column < 1 || column > FieldCount) {
+        return {};
+    }
+    const Line line = lineOf(row);
+    if (!line) {
+        return {};
+    }
+    const Fields& fields = madeFields_;
+    qsizetype begin = 0;
+    for (int f = 0; f < column - 1; ++f) {
+        begin += fields.length[size_t(f)] + 1;
+    }
+    const qsizetype length = fields.length[size_t(column - 1)];
+    if (length == 0) {
+        return {};
+    }
+    return line.chars != nullptr
+               ? QString(reinterpret_cast<const QChar*>(line.chars) + begin, length)
+               : QString::fromLatin1(line.bytes + begin, length);
+}
+
 bool ListTableModel::hasSecondLevel() const {
-    const Row* first = textOf(0);
-    return first != nullptr && first->length[3] != 0;
+    return lineOf(0) && madeFields_.length[3] != 0;
 }
 
 void ListTableModel::beginFill(Storage storage) {
     beginResetModel();
-    text_.clear();
+    storage_ = storage;
+    separator_ = u'\t';
+    ahead_.reset();
+    text_.reset();
     textSize_ = 0;
+    textRoom_ = 0;
+    shapes_ = {};
+    blockStart_ = {};
+    wide_ = {};
     wideText_.clear();
-    wideSize_ = 0;
-    rows_.clear();
-    firstRowEnd_ = 0;
-    firstWideRowEnd_ = 0;
+    previous_ = {};
+    first_ = {};
+    last_ = {};
+    madeRow_ = -1;
     x_ = {};
     level_ = {};
     secondLevel_ = {};
     secondLevels_ = false;
     odd_ = {};
     usual_ = 0;
-    storage_ = storage;
     dateOrder_.reset();
     timeReader_ = TableDateTimeReader();
     levelReader_ = TableLevelReader(QLocale());
@@ -193,15 +220,52 @@ void ListTableModel::reserve(qint64 characters, qint64 rows) {
     level_.reserve(size_t(rows));
     PreferLargePages(x_.data(), x_.capacity() * sizeof(double));
     PreferLargePages(level_.data(), level_.capacity() * sizeof(float));
-    if (storage_ == Storage::ValuesOnly) {
-        return;
+    if (storage_ == Storage::TextAndValues) {
+        // The lines' own bytes are fewer than the file's.
+        if (characters > textRoom_) {
+            growText(qsizetype(characters));
+        }
+        shapes_.reserve(size_t(rows));
+        PreferLargePages(shapes_.data(), shapes_.capacity() * sizeof(Shape));
+        blockStart_.reserve(size_t(rows / kBlockRows + 1));
     }
-    if (characters > text_.size()) {
-        text_.resize(qsizetype(characters)); // the bytes beyond textSize_ are room only
-        PreferLargePages(text_.constData(), size_t(text_.size()));
+    if (rows >= kAheadRows && !ahead_) {
+        ahead_ = std::make_unique<Ahead>();
+        prepareAhead(qint64(x_.size()));
     }
-    rows_.reserve(size_t(rows));
-    PreferLargePages(rows_.data(), rows_.capacity() * sizeof(Row));
+}
+
+void ListTableModel::prepareAhead(qint64 row) {
+    Ahead& ahead = *ahead_;
+    ahead.nextRow = row + kAheadRows;
+    const auto until = size_t(row + 2 * kAheadRows);
+    const auto ask = [&](std::size_t which, const void* begin, std::size_t room,
+                         std::size_t wanted) {
+        wanted = std::min(wanted, room);
+        if (wanted > ahead.asked[which]) {
+            ahead.pages.prepare(static_cast<const char*>(begin) + ahead.asked[which],
+                                wanted - ahead.asked[which]);
+            ahead.asked[which] = wanted;
+        }
+    };
+    ask(2, x_.data(), x_.capacity() * sizeof(double), until * sizeof(double));
+    ask(3, level_.data(), level_.capacity() * sizeof(float), until * sizeof(float));
+    if (storage_ == Storage::TextAndValues) {
+        ask(1, shapes_.data(), shapes_.capacity() * sizeof(Shape), until * sizeof(Shape));
+        // The lines so far tell how many bytes the next will keep.
+        const double perRow = row > 0 ? double(textSize_) / double(row) : 16.0;
+        ask(0, text_.get(), size_t(textRoom_), size_t(perRow * double(until)) + 4096);
+    }
+}
+
+void ListTableModel::growText(qsizetype room) {
+    auto text = std::make_unique_for_overwrite<char[]>(size_t(room));
+    PreferLargePages(text.get(), size_t(room));
+    if (textSize_ > 0) {
+        std::memcpy(text.get(), text_.get(), size_t(textSize_));
+    }
+    text_ = std::move(text);
+    textRoom_ = room;
 }
 
 void ListTableModel::useDateOrder(std::optional<DateOrder> order) {
@@ -209,8 +273,8 @@ void ListTableModel::useDateOrder(std::optional<DateOrder> order) {
     timeReader_ = TableDateTimeReader(order);
     // The rows so far (a choice is made at the first row) are read again.
     for (size_t i = 0; i < x_.size(); ++i) {
-        if (const Row* row = textOf(int(i))) {
-            keepValues(i, readKept(*row, timeReader_, levelReader_), row->length[3] != 0);
+        if (const Line line = lineOf(int(i))) {
+            keepValues(i, readKept(line, timeReader_, levelReader_), madeFields_.length[3] != 0);
         }
     }
 }
@@ -226,6 +290,9 @@ void ListTableModel::keepValues(size_t row, const RowValues& values, bool fourth
         secondLevel_.assign(x_.size(), 0.0f);
     }
     if (row == x_.size()) {
+        if (ahead_ && qint64(row) == ahead_->nextRow) {
+            prepareAhead(qint64(row));
+        }
         x_.push_back(values.x);
         level_.push_back(values.level[0]);
         if (secondLevels_) {
@@ -269,57 +336,141 @@ ListTableModel::TakenValues ListTableModel::takeValues() {
     return taken;
 }
 
-char* ListTableModel::roomForBytes(Row& row, qsizetype size) {
-    if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
-        // Two places take turns after the first row's line: one holds the last row's line,
-        // the next row's goes into the other.
-        const Row& last = rows_[1];
-        textSize_ = !last.wide && qsizetype(last.offset) == firstRowEnd_
-                        ? firstRowEnd_ + MaxLineLength
-                        : firstRowEnd_;
+namespace {
+
+// How many bytes two lines share at their start.
+int sharedStart(const char* a, int aSize, const char* b, int bSize) {
+    const int n = std::min(aSize, bSize);
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const unsigned differ = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(va, vb))) & 0xFFFFu;
+        if (differ != 0) {
+            return i + std::countr_zero(differ);
+        }
     }
-    const qsizetype at = textSize_;
-    if (at + size > text_.size()) {
-        text_.resize(std::max(at + size, text_.size() + text_.size() / 2 + 4096));
+#endif
+    while (i < n && a[i] == b[i]) {
+        ++i;
     }
-    textSize_ = at + size;
-    row.offset = quint32(at);
-    row.wide = false;
-    return text_.data() + at;
+    return i;
 }
 
-char16_t* ListTableModel::roomForChars(Row& row, qsizetype size) {
-    if (storage_ == Storage::ValuesOnly && rows_.size() == 2) {
-        const Row& last = rows_[1];
-        wideSize_ = last.wide && qsizetype(last.offset) == firstWideRowEnd_
-                        ? firstWideRowEnd_ + MaxLineLength
-                        : firstWideRowEnd_;
+} // namespace
+
+void ListTableModel::keepBytes(const char* bytes, qsizetype size) {
+    const auto row = qint64(x_.size()); // the row being added
+    if (storage_ == Storage::ValuesOnly) {
+        (row == 0 ? first_ : last_).setBytes(bytes, size);
+        return;
     }
-    const qsizetype at = wideSize_;
-    if (at + size > wideText_.size()) {
-        wideText_.resize(std::max(at + size, wideText_.size() + wideText_.size() / 2 + 1024));
+    int shared = 0;
+    if (row % kBlockRows == 0) {
+        blockStart_.push_back(quint64(textSize_));
+    } else if (!previous_.wide) {
+        shared = sharedStart(previous_.bytes.data(), previous_.size, bytes, int(size));
     }
-    wideSize_ = at + size;
-    row.offset = quint32(at);
-    row.wide = true;
-    return reinterpret_cast<char16_t*>(wideText_.data()) + at;
+    const qsizetype own = size - shared;
+    if (textSize_ + own > textRoom_) {
+        growText(std::max(textSize_ + own, textRoom_ + textRoom_ / 2 + 4096));
+    }
+    std::memcpy(text_.get() + textSize_, bytes + shared, size_t(own));
+    textSize_ += own;
+    shapes_.push_back({quint8(shared), quint8(own)});
+    previous_.setBytes(bytes, size);
 }
 
-void ListTableModel::addRow(const Row& row, const RowValues& values) {
-    if (storage_ == Storage::TextAndValues || rows_.size() < 2) {
-        rows_.push_back(row);
+void ListTableModel::keepChars(QStringView chars) {
+    const auto row = qint64(x_.size());
+    if (storage_ == Storage::ValuesOnly) {
+        (row == 0 ? first_ : last_).setChars(chars);
+        return;
+    }
+    if (row % kBlockRows == 0) {
+        blockStart_.push_back(quint64(textSize_));
+    }
+    wide_.push_back({quint32(row), quint32(wideText_.size()), quint8(chars.size())});
+    wideText_.append(chars);
+    shapes_.push_back({});
+    previous_.wide = true; // the next line shares nothing
+}
+
+ListTableModel::Line ListTableModel::lineOf(int row) const {
+    if (row < 0 || qint64(row) >= filledRows()) {
+        return {};
+    }
+    const auto r = qint64(row);
+    if (r == madeRow_) {
+        return made_.line();
+    }
+    if (storage_ == Storage::ValuesOnly) {
+        // The first row, then the last.
+        const WholeLine* whole = r == 0 ? &first_ : r == filledRows() - 1 ? &last_ : nullptr;
+        if (whole == nullptr) {
+            return {};
+        }
+        made_ = *whole;
+    } else if (shapes_[size_t(r)].own == 0 && shapes_[size_t(r)].shared == 0) {
+        // Every ASCII row has a separator, so this line is kept whole, as UTF-16.
+        const auto wide =
+            std::lower_bound(wide_.begin(), wide_.end(), r,
+                             [](const WideLine& w, qint64 value) { return qint64(w.row) < value; });
+        if (wide == wide_.end() || qint64(wide->row) != r) {
+            return {};
+        }
+        made_.setChars(QStringView(wideText_).sliced(wide->offset, wide->size));
     } else {
-        rows_[1] = row; // the last row now; its line stays where it is
+        // From the line made last when it is the row before in the same block, or else from the
+        // block's first line.
+        qint64 from = r - r % kBlockRows;
+        quint64 at = blockStart_[size_t(r / kBlockRows)];
+        if (madeRow_ >= from && madeRow_ < r && !made_.wide) {
+            from = madeRow_ + 1;
+            at = madeNext_;
+        } else {
+            made_.size = 0;
+            made_.wide = false;
+        }
+        for (qint64 i = from; i <= r; ++i) {
+            const Shape shape = shapes_[size_t(i)];
+            if (shape.own == 0 && shape.shared == 0) {
+                made_.size = 0; // a wide line: the next shares nothing
+                continue;
+            }
+            std::memcpy(made_.bytes.data() + shape.shared, text_.get() + at, shape.own);
+            made_.size = shape.shared + shape.own;
+            made_.wide = false;
+            at += shape.own;
+        }
+        madeNext_ = at;
     }
-    if (x_.empty()) {
-        firstRowEnd_ = textSize_;
-        firstWideRowEnd_ = wideSize_;
+    madeRow_ = r;
+    const Line line = made_.line();
+    madeFields_ = fieldsOf(line);
+    return line;
+}
+
+ListTableModel::Fields ListTableModel::fieldsOf(const Line& line) const {
+    Fields fields;
+    if (line.chars != nullptr) {
+        split(line.chars, line.size, separator_, fields);
+    } else if (line.bytes != nullptr) {
+        split(line.bytes, line.size, char(separator_), fields);
     }
-    keepValues(x_.size(), values, row.length[3] != 0);
+    return fields;
+}
+
+void ListTableModel::addRow(const RowValues& values, bool fourthField) {
+    if (storage_ == Storage::ValuesOnly) {
+        madeRow_ = -1; // the last row's line is another's now
+    }
+    keepValues(x_.size(), values, fourthField);
 }
 
 template <typename Char>
-bool ListTableModel::split(const Char* chars, int size, Char separator, Row& row) const {
+bool ListTableModel::split(const Char* chars, int size, Char separator, Fields& row) const {
     Separators at;
     for (int i = find(chars, 0, size, separator); i < size && at.count < FieldCount;
          i = find(chars, i + 1, size, separator)) {
@@ -330,7 +481,7 @@ bool ListTableModel::split(const Char* chars, int size, Char separator, Row& row
 
 template <typename Char>
 bool ListTableModel::splitAt(const Separators& at, const Char* chars, int size, Char separator,
-                             Row& row) const {
+                             Fields& row) const {
     // Field f runs from begin[f] to the next separator, or to the end of the line for the
     // last field; a line ending in a separator has no field after it.
     if (at.count == 0) {
@@ -360,13 +511,14 @@ bool ListTableModel::appendLine(QStringView line, QChar separator) {
     if (filledRows() >= MaxRows) {
         return false;
     }
-    Row row;
-    if (!split(line.utf16(), int(line.size()), char16_t(separator.unicode()), row)) {
+    Fields fields;
+    if (!split(line.utf16(), int(line.size()), char16_t(separator.unicode()), fields)) {
         return false;
     }
-    const RowValues values = readValues(row, line.utf16(), timeReader_, levelReader_);
-    std::copy_n(line.utf16(), line.size(), roomForChars(row, line.size()));
-    addRow(row, values);
+    const RowValues values = readValues(fields, line.utf16(), timeReader_, levelReader_);
+    separator_ = char16_t(separator.unicode());
+    keepChars(line);
+    addRow(values, fields.length[3] != 0);
     return true;
 }
 
@@ -380,13 +532,14 @@ ListTableModel::AsciiLine ListTableModel::appendAsciiLine(const char* bytes, qsi
     if (!scanAscii(bytes, int(size), separator, at)) {
         return AsciiLine::NotAscii;
     }
-    Row row;
-    if (!splitAt(at, bytes, int(size), separator, row)) {
+    Fields fields;
+    if (!splitAt(at, bytes, int(size), separator, fields)) {
         return AsciiLine::NoSeparator;
     }
-    const RowValues values = readValues(row, bytes, timeReader_, levelReader_);
-    std::memcpy(roomForBytes(row, size), bytes, size_t(size));
-    addRow(row, values);
+    const RowValues values = readValues(fields, bytes, timeReader_, levelReader_);
+    separator_ = char16_t(static_cast<unsigned char>(separator));
+    keepBytes(bytes, size);
+    addRow(values, fields.length[3] != 0);
     return AsciiLine::Added;
 }
 
@@ -417,7 +570,7 @@ template <typename Char> bool wholePart(const Char* at, const Char* end) {
 } // namespace
 
 template <typename Char>
-void ListTableModel::joinDecimalCommas(const std::array<int, FieldCount>& begin, Row& row,
+void ListTableModel::joinDecimalCommas(const std::array<int, FieldCount>& begin, Fields& row,
                                        int fields, const Char* text) {
     int to = 2;
     for (int f = 2; f < fields; ++f, ++to) {
@@ -452,10 +605,10 @@ QLatin1StringView cellView(const char* begin, qsizetype size) {
 } // namespace
 
 template <typename Char>
-ListTableModel::RowValues ListTableModel::readValues(const Row& row, const Char* line,
+ListTableModel::RowValues ListTableModel::readValues(const Fields& fields, const Char* line,
                                                      TableDateTimeReader& times,
                                                      const TableLevelReader& levels) {
-    const auto& length = row.length;
+    const auto& length = fields.length;
     const qsizetype time = length[0] + 1;
     const qsizetype level = time + length[1] + 1;
     const qsizetype second = level + length[2] + 1;
@@ -478,14 +631,13 @@ ListTableModel::RowValues ListTableModel::readValues(const Row& row, const Char*
     return v;
 }
 
-ListTableModel::RowValues ListTableModel::readKept(const Row& row, TableDateTimeReader& times,
+ListTableModel::RowValues ListTableModel::readKept(const Line& line, TableDateTimeReader& times,
                                                    const TableLevelReader& levels) const {
-    if (row.wide) {
-        return readValues(row,
-                          reinterpret_cast<const char16_t*>(wideText_.constData()) + row.offset,
-                          times, levels);
+    const Fields fields = fieldsOf(line);
+    if (line.chars != nullptr) {
+        return readValues(fields, line.chars, times, levels);
     }
-    return readValues(row, text_.constData() + row.offset, times, levels);
+    return readValues(fields, line.bytes, times, levels);
 }
 
 ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& table, int row,
@@ -494,11 +646,12 @@ ListTableModel::RowValues ListTableModel::ReadRowValues(const ListTableModel& ta
     if (table.storage_ == Storage::ValuesOnly) {
         return table.rowValues(row); // the text to read them again is not kept
     }
-    const Row* r = table.textOf(row);
-    return r != nullptr ? table.readKept(*r, times, levels) : RowValues();
+    const Line line = table.lineOf(row);
+    return line ? table.readKept(line, times, levels) : RowValues();
 }
 
 void ListTableModel::endFill() {
+    ahead_.reset();
     const qsizetype total = qsizetype(filledRows());
     if (total > published_) {
         beginInsertRows(QModelIndex(), published_, int(total - 1));

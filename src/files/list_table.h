@@ -2,6 +2,7 @@
 
 #include "files/date_forms.h"
 #include "files/table_cells.h"
+#include "platform/pages_ahead.h"
 
 #include <QAbstractTableModel>
 #include <QIODevice>
@@ -9,8 +10,10 @@
 #include <QStringView>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,12 +25,13 @@ namespace kor57 {
 // column, the second level. The header reads "No", "Date", "Time", "Value", and "SPL" and "Leq"
 // over columns 3 and 4 when the first row has a fourth field.
 //
-// The lines live in one buffer as the file's bytes (lines that are not ASCII in a second one,
-// as UTF-16), each row keeping where its line starts and the lengths of its fields; a cell is
-// made into text only when it is shown. The rows' times and levels are read once, as they are
-// added, and kept beside. So a list of ten million lines takes little more memory than the
-// file and its values. Rows appended while the table is being filled stay out of sight of the
-// views until the filling ends, so a view draws the whole list once.
+// The lines are kept as the file's bytes, each line without the bytes it shares at its start with
+// the line before (lines of a log differ little from one to the next: mostly in the time and the
+// level), so that a list of ten million lines takes less memory than the file; lines that are
+// not ASCII are kept whole, as UTF-16. A cell is made into text only when it is shown. The rows'
+// times and levels are read once, as they are added, and kept beside. Rows appended while the
+// table is being filled stay out of sight of the views until the filling ends, so a view draws
+// the whole list once.
 class ListTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -50,13 +54,7 @@ public:
     // The rows the views see (all rows once the filling has ended).
     int rows() const { return published_; }
     // The text of a field: row counted from 0, column 1..6. Empty outside the table.
-    QString cell(int row, int column) const {
-        const Row* r = textOf(row);
-        if (r == nullptr || column < 1 || column > FieldCount) {
-            return {};
-        }
-        return field(*r, column - 1);
-    }
+    QString cell(int row, int column) const;
     // What a graph of the table reads from a row: its time (the date and time cells) and its
     // levels (columns 3 and 4). They are read as the row is added, with the number format of
     // the locale that was current when the filling began, so that graphing a long list costs
@@ -140,81 +138,120 @@ public:
     };
 
 private:
-    // Where a row's line is kept: its start in text_ (or, for a line that is not ASCII, in
-    // wideText_) and the lengths of its fields, each of which begins one character after the
-    // one before ends.
-    struct Row {
-        quint32 offset = 0;
+    // The lengths of a line's fields, each of which begins one character after the one before
+    // ends.
+    struct Fields {
         std::array<quint8, FieldCount> length{};
-        bool wide = false;
     };
-    // Every character of a full list has a 32-bit offset.
-    static_assert(MaxRows * MaxLineLength <= qint64(std::numeric_limits<quint32>::max()));
+    // A row's line: ASCII bytes, or UTF-16 for a line that is not ASCII (exactly one is set).
+    struct Line {
+        const char* bytes = nullptr;
+        const char16_t* chars = nullptr;
+        int size = 0;
+        explicit operator bool() const { return bytes != nullptr || chars != nullptr; }
+    };
+    // How a row's line is kept: the first `shared` bytes are those of the line before (an ASCII
+    // line of the same block), the next `own` bytes follow in text_ those of the row before.
+    // A line that is not ASCII has neither (its text is in wideText_), and a line after it
+    // shares nothing.
+    struct Shape {
+        quint8 shared = 0;
+        quint8 own = 0;
+    };
+    // Rows are kept in blocks whose first line is whole: a line is made again from at most
+    // this many.
+    static constexpr qint64 kBlockRows = 16;
+    struct WideLine {
+        quint32 row = 0;
+        quint32 offset = 0; // in wideText_
+        quint8 size = 0;
+    };
+    // A line kept whole: the first and the last row of a ValuesOnly list, the line a row was
+    // last made into.
+    struct WholeLine {
+        std::array<char, MaxLineLength> bytes{};
+        int size = 0;
+        bool wide = false;
+        QString chars; // the line when it is wide
+        Line line() const {
+            Line l;
+            l.size = wide ? int(chars.size()) : size;
+            if (wide) {
+                l.chars = reinterpret_cast<const char16_t*>(chars.constData());
+            } else {
+                l.bytes = bytes.data();
+            }
+            return l;
+        }
+        void setBytes(const char* from, qsizetype n) {
+            std::memcpy(bytes.data(), from, size_t(n));
+            size = int(n);
+            wide = false;
+        }
+        void setChars(QStringView from) {
+            chars = from.toString();
+            wide = true;
+        }
+    };
 
-    static qsizetype fieldBegin(const Row& row, int index) {
-        qsizetype begin = 0;
-        for (int f = 0; f < index; ++f) {
-            begin += row.length[size_t(f)] + 1;
-        }
-        return begin;
-    }
-    QString field(const Row& row, int index) const {
-        const qsizetype begin = qsizetype(row.offset) + fieldBegin(row, index);
-        const qsizetype length = row.length[size_t(index)];
-        if (length == 0) {
-            return {};
-        }
-        return row.wide ? QString(wideText_.constData() + begin, length)
-                        : QString::fromLatin1(text_.constData() + begin, length);
-    }
-    // Splits a line into the fields of `row`; false without a separator. Levels split at a
-    // decimal comma are joined back (see joinDecimalCommas).
+    // The line of a row (counted from 0); nothing outside the table or for a row whose text is
+    // not kept. Valid until the next call.
+    Line lineOf(int row) const;
+    // Splits a line into its fields as the filling split it.
+    Fields fieldsOf(const Line& line) const;
+    // Splits a line into `fields`; false without a separator. Levels split at a decimal comma
+    // are joined back (see joinDecimalCommas).
     template <typename Char>
-    bool split(const Char* chars, int size, Char separator, Row& row) const;
+    bool split(const Char* chars, int size, Char separator, Fields& fields) const;
     // The same with the separators found.
     template <typename Char>
-    bool splitAt(const Separators& at, const Char* chars, int size, Char separator, Row& row) const;
+    bool splitAt(const Separators& at, const Char* chars, int size, Char separator,
+                 Fields& fields) const;
     // In a locale whose decimal separator is a comma, a comma-separated line splits its levels
     // at their decimal commas ("65,3" comes as "65" and "3"): the level fields (from the third
     // of `fields` on) are joined back where a whole number is followed by a field of digits.
     // `text` is the line, `begin` where each field begins in it.
     template <typename Char>
-    static void joinDecimalCommas(const std::array<int, FieldCount>& begin, Row& row, int fields,
+    static void joinDecimalCommas(const std::array<int, FieldCount>& begin, Fields& row, int fields,
                                   const Char* text);
     // Reads the values of a row from its line (UTF-16, or the bytes of an ASCII line).
     template <typename Char>
-    static RowValues readValues(const Row& row, const Char* line, TableDateTimeReader& times,
+    static RowValues readValues(const Fields& fields, const Char* line, TableDateTimeReader& times,
                                 const TableLevelReader& levels);
-    // The same for a row whose line is kept.
-    RowValues readKept(const Row& row, TableDateTimeReader& times,
+    // The same for a kept line.
+    RowValues readKept(const Line& line, TableDateTimeReader& times,
                        const TableLevelReader& levels) const;
-    // The record holding the text of a row, if its text is kept.
-    const Row* textOf(int row) const {
-        if (row < 0 || qint64(row) >= filledRows()) {
-            return nullptr;
-        }
-        if (storage_ == Storage::TextAndValues) {
-            return &rows_[size_t(row)];
-        }
-        // The first row, then the last.
-        return row == 0                          ? &rows_.front()
-               : qint64(row) == filledRows() - 1 ? &rows_.back()
-                                                 : nullptr;
-    }
-    // Room for the line of the next row (the row's offset is set), which is then added with
-    // addRow.
-    char* roomForBytes(Row& row, qsizetype size);
-    char16_t* roomForChars(Row& row, qsizetype size);
-    void addRow(const Row& row, const RowValues& values);
+    // Moves the lines' own bytes into room of this many bytes.
+    void growText(qsizetype room);
+    // Keeps the line of the next row.
+    void keepBytes(const char* bytes, qsizetype size);
+    void keepChars(QStringView chars);
+    // Adds the values of the row whose line was kept last.
+    void addRow(const RowValues& values, bool fourthField);
 
-    QByteArray text_; // the ASCII lines: the first textSize_ bytes, then room
+    Storage storage_ = Storage::TextAndValues;
+    char16_t separator_ = u'\t'; // of the filling
+    // TextAndValues: the lines.
+    // The own bytes of the ASCII lines: the first textSize_ of textRoom_ (room that is not yet
+    // written is not even cleared).
+    std::unique_ptr<char[]> text_;
     qsizetype textSize_ = 0;
-    QString wideText_; // the other lines, as UTF-16
-    qsizetype wideSize_ = 0;
-    std::vector<Row> rows_; // for ValuesOnly: the first and the last row
-    // For ValuesOnly: where the first row's line ends in text_ and in wideText_.
-    qsizetype firstRowEnd_ = 0;
-    qsizetype firstWideRowEnd_ = 0;
+    qsizetype textRoom_ = 0;
+    std::vector<Shape> shapes_;       // one per row
+    std::vector<quint64> blockStart_; // where each block's own bytes begin in text_
+    std::vector<WideLine> wide_;      // the rows whose lines are not ASCII, in rising order
+    QString wideText_;
+    WholeLine previous_; // the line of the last row, when it is ASCII
+    // ValuesOnly: the lines of the first and the last row.
+    WholeLine first_;
+    WholeLine last_;
+    // The line made last, with where the own bytes of the row after it begin: a view asks for
+    // the cells of a row one after another, and walks the rows in order.
+    mutable WholeLine made_;
+    mutable qint64 madeRow_ = -1;
+    mutable quint64 madeNext_ = 0;
+    mutable Fields madeFields_;
+
     // The values of every row. The flags of most rows are alike (every value read), so only
     // the rows whose flags differ from usual_ are listed; a one-level file has no second
     // levels, so their column is made only when a row has one.
@@ -231,7 +268,18 @@ private:
     }
     // Keeps the values of a row: the next row, or one kept before.
     void keepValues(size_t row, const RowValues& values, bool fourthField);
-    Storage storage_ = Storage::TextAndValues;
+    // Asks for the memory of the rows after `row` to be made ready while a long filling goes
+    // on (see PagesAhead); from reserve() until endFill().
+    void prepareAhead(qint64 row);
+    // A filling of at least this many rows has its memory made ready this many rows ahead.
+    static constexpr qint64 kAheadRows = qint64(1) << 18;
+    struct Ahead {
+        PagesAhead pages;
+        qint64 nextRow = 0; // the row at which to ask again
+        // How far each block of room was asked for, in bytes: text_, shapes_, x_, level_.
+        std::array<std::size_t, 4> asked{};
+    };
+    std::unique_ptr<Ahead> ahead_;
     std::optional<DateOrder> dateOrder_;
     TableDateTimeReader timeReader_;
     TableLevelReader levelReader_;

@@ -202,5 +202,85 @@ TEST(ListStorage, LinesAcrossTheEdgesOfTheReadsAreWhole) {
     }
 }
 
+// A line is kept without the bytes it shares with the line before: every cell reads back as it
+// stood, whichever way the rows are visited, with lines alike, shorter, longer, of the longest
+// length, and not ASCII (at the edges of the blocks the lines are kept in and between them).
+TEST(ListStorage, EveryCellReadsBackAsItStoodInWhateverOrder) {
+    std::vector<QString> lines;
+    for (int i = 0; i < 70; ++i) {
+        QString line = QStringLiteral("3/5/2024\t10:15:%1.%2\t%3")
+                           .arg(10 + i / 4)
+                           .arg(i % 4 * 250)
+                           .arg(40 + i % 9 / 10.0, 0, 'f', 1);
+        if (i % 7 == 3) {
+            line += QStringLiteral("\t61.0\textra\tmore\tbeyond");
+        }
+        if (i == 10) {
+            line = lines.back(); // the same line twice
+        }
+        if (i == 11) {
+            line = lines.back().left(10); // what it shares is all of it
+        }
+        if (i == 20 || i == 31) {
+            line = QStringLiteral("3/5/2024\t") + QString(170, u'9'); // the longest line
+        }
+        if (i == 15 || i == 16 || i == 17 || i == 40) {
+            line = QStringLiteral("3/5/2024\t10:16:00.0\t\u00e9t\u00e9 %1").arg(i);
+        }
+        lines.push_back(line);
+    }
+    QByteArray text;
+    for (const QString& line : lines) {
+        text += line.toUtf8() + "\r\n";
+    }
+    ListTableModel table;
+    ASSERT_EQ(readList(text, table).rows, qint64(lines.size()));
+    const auto check = [&](int row) {
+        const QStringList fields = lines[size_t(row)].split(u'\t');
+        for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
+            ASSERT_EQ(table.cell(row, column),
+                      column <= fields.size() ? fields[column - 1] : QString())
+                << row << ", " << column;
+        }
+    };
+    for (int row = 0; row < table.rows(); ++row) {
+        check(row);
+    }
+    for (int row = table.rows() - 1; row >= 0; --row) {
+        check(row);
+    }
+    for (int step = 0; step < 300; ++step) {
+        check(step * 37 % table.rows());
+    }
+}
+
+// A long filling has its memory made ready ahead of it on another thread; what it keeps is the
+// same. Its room is short of what the rows need, so it grows under the thread as well.
+TEST(ListStorage, ALongFillingKeepsEveryRowWhileItsMemoryIsMadeReadyAhead) {
+    const auto lineOf = [](int i) {
+        return "13/12/2026\t" + QByteArray::number(10 + i / 360000 % 14) + ":" +
+               QByteArray::number(10 + i / 6000 % 50) + ":" +
+               QByteArray::number(10 + i / 100 % 50) + "." + QByteArray::number(100 + i % 100 * 9) +
+               "\t" + QByteArray::number(40 + i % 900 / 10.0, 'f', 1);
+    };
+    ListTableModel table;
+    table.beginFill();
+    const int rows = 300'000; // past the first row at which more is asked for
+    table.reserve(qint64(rows) * 8, qint64(rows) - 1000);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray line = lineOf(i);
+        ASSERT_EQ(table.appendAsciiLine(line.constData(), line.size(), '\t'),
+                  ListTableModel::AsciiLine::Added);
+    }
+    table.endFill();
+    ASSERT_EQ(table.rows(), rows);
+    for (int i = 0; i < rows; i += 997) {
+        const QList<QByteArray> fields = lineOf(i).split('\t');
+        ASSERT_EQ(table.cell(i, 2), QString::fromLatin1(fields[1])) << i;
+        ASSERT_EQ(table.cell(i, 3), QString::fromLatin1(fields[2])) << i;
+        ASSERT_EQ(table.rowValues(i).level[0], fields[2].toFloat()) << i;
+    }
+}
+
 } // namespace
 } // namespace kor57
