@@ -3,6 +3,7 @@
 #include "chart/chart_model.h"
 #include "cli/meter_devices.h"
 #include "files/graph_file_points.h"
+#include "files/graph_text_pipeline.h"
 #include "files/graph_text_writer.h"
 #include "files/save_graph.h"
 #include "files/table_graph.h"
@@ -12,7 +13,6 @@
 #include "logger/data_set_chart.h"
 #include "logger/image_files.h"
 #include "logger/memory_image.h"
-#include "platform/overlapped_writer.h"
 #include "session/device_arguments.h"
 #include "session/device_factory.h"
 
@@ -196,39 +196,46 @@ QString rowLine(const LeqTableModel& table, int row) {
 namespace {
 
 // The lines of the LEQ curve, date, time, level and LEQ tab-separated, written to a stream as
-// they are worked out, in chunks written on a thread of their own while the next are made:
-// however long the graph, the output takes no memory of its own.
+// they are worked out: pieces of the curve are made into lines on threads of their own and
+// written in order while the next are worked out. However long the graph, the output takes no
+// memory of its own.
 class LeqCurveOutput {
 public:
     explicit LeqCurveOutput(std::FILE* out)
-        : writer_([out](const char* data, std::size_t size) {
-              // After a refused write nothing more is tried: the output is incomplete anyway.
-              return std::fwrite(data, 1, size, out) == size;
-          }) {}
+        : lines_(
+              [out](const char* data, std::size_t size) {
+                  // After a refused write nothing more is tried: the output is incomplete anyway.
+                  return std::fwrite(data, 1, size, out) == size;
+              },
+              GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf) {}
 
     void add(const LeqCurvePoint& p) {
         anyLevel_ = true;
         // A level equal to the curve chart's null value is a gap of the curve, though it counts.
-        if (p.level == kCurveNull || writer_.failed()) {
+        if (p.level == kCurveNull) {
             return;
         }
-        char* at = writer_.room(static_cast<std::size_t>(lines_.room(p.x)));
-        writer_.filled(lines_.append(at, p.x, p.level, double(p.leq)));
+        GraphTextPipeline::Piece& piece = lines_.piece();
+        piece.x.push_back(p.x);
+        piece.level0.push_back(p.level);
+        piece.level1.push_back(p.leq);
+        if (piece.x.size() >= GraphTextPipeline::PiecePoints) {
+            lines_.handOver();
+        }
     }
     // True when some slot held a level.
     bool anyLevel() const { return anyLevel_; }
     // True once the stream refused a write: the rest of the curve is not worth working out.
-    bool failed() const { return writer_.failed(); }
+    bool failed() const { return lines_.failed(); }
     // Hands the rest to the stream; whether it arrived is for the caller of the command to
     // learn (FinishOutput), as for every command's output.
-    void finish() { writer_.finish(); }
+    void finish() { lines_.finish(); }
 
 private:
     static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
 
     bool anyLevel_ = false;
-    GraphTextLineBuilder lines_{GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf};
-    OverlappedWriter writer_;
+    GraphTextPipeline lines_;
 };
 
 // The curve of a graph file, read a piece at a time: the graph is never held whole.

@@ -2,11 +2,13 @@
 
 #include "chart/chart_state.h"
 #include "chart/graph_file.h"
-#include "files/chunked_save_file.h"
+#include "files/graph_text_pipeline.h"
 #include "platform/regular_file.h"
+#include "platform/replacing_file.h"
 
 #include <QDir>
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -146,39 +148,42 @@ GraphTextResult WriteGraphFileAsText(const QString& graphPath, const QString& te
     if (!graph.open(graphPath, &result.error)) {
         return result;
     }
-    ChunkedSaveFile file(textPath);
+    ReplacingFile file(textPath);
     if (!file.open()) {
-        result.error = file.error();
+        result.error = GraphTextWriteError(textPath, file.errorString());
         return result;
     }
+    // The points are read here while the pieces before are made into lines and written.
+    GraphTextPipeline lines(
+        [&file](const char* data, std::size_t size) {
+            return file.write(QByteArrayView(data, qsizetype(size)));
+        },
+        separator);
     const bool twoLevels = graph.subsets() == 2;
-    GraphTextLineBuilder lines(separator);
-    constexpr qint64 kPiece = 16 * 1024;
-    std::vector<double> x(kPiece);
-    std::vector<float> level0(kPiece);
-    std::vector<float> level1(twoLevels ? kPiece : 0);
+    const auto piecePoints = qint64(GraphTextPipeline::PiecePoints);
     const qint64 points = graph.subsets() >= 1 ? graph.points() : 0;
-    for (qint64 first = 0; first < points && !file.failed(); first += kPiece) {
-        const qint64 n = graph.readX(0, first, x, &result.error);
-        if (n < 0 || graph.readY(0, first, level0, &result.error) != n ||
-            (twoLevels && graph.readY(1, first, level1, &result.error) != n)) {
-            return result; // the text file is not replaced
+    for (qint64 first = 0; first < points && !lines.failed(); first += piecePoints) {
+        GraphTextPipeline::Piece& piece = lines.piece();
+        const auto n = std::size_t(std::min(piecePoints, points - first));
+        piece.x.resize(n);
+        piece.level0.resize(n);
+        piece.level1.resize(twoLevels ? n : 0);
+        if (graph.readX(0, first, piece.x, &result.error) != qint64(n) ||
+            graph.readY(0, first, piece.level0, &result.error) != qint64(n) ||
+            (twoLevels && graph.readY(1, first, piece.level1, &result.error) != qint64(n))) {
+            // The text file is not replaced: the lines stop before the file is given up.
+            return result;
         }
-        for (qint64 i = 0; i < n; ++i) {
-            const double at = x[size_t(i)];
-            if (at == 0.0) {
-                continue; // no time: a slot never filled or a row that could not be read
-            }
-            char* const to = file.room(lines.room(at));
-            file.filled(twoLevels ? lines.append(to, at, level0[size_t(i)], level1[size_t(i)])
-                                  : lines.append(to, at, level0[size_t(i)]));
-            ++result.linesWritten;
-        }
+        // Points without a time are left out of the lines.
+        result.linesWritten += qint64(n) - std::count(piece.x.begin(), piece.x.end(), 0.0);
+        lines.handOver();
     }
     result.outcome = GraphTextOutcome::Complete;
-    if (!file.commit()) {
+    if (!lines.finish() || !file.commit()) {
+        file.cancel();
         result.outcome = GraphTextOutcome::Failed;
-        result.error = file.error();
+        result.linesWritten = 0;
+        result.error = GraphTextWriteError(textPath, file.errorString());
     }
     return result;
 }

@@ -56,13 +56,41 @@ qint64 dayOf(qint64 ms) {
     return ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
 }
 
+// The date text of a day, kept with room after it: lines copy a fixed number of its bytes, a
+// single move, whatever its length.
+struct DateText {
+    static constexpr qsizetype kCopied = 32;
+    std::array<char, kCopied> padded{};
+    qsizetype size = 0;
+    QByteArray longer; // a date of more than kCopied bytes, copied at its length
+
+    void set(const QByteArray& text) {
+        size = text.size();
+        if (size <= kCopied) {
+            std::memcpy(padded.data(), text.constData(), size_t(size));
+            longer.clear();
+        } else {
+            longer = text;
+        }
+    }
+    // Writes the date at `at`, which has room for kCopied bytes at least; returns its end.
+    char* put(char* at) const {
+        if (size <= kCopied) {
+            std::memcpy(at, padded.data(), size_t(kCopied));
+        } else {
+            std::memcpy(at, longer.constData(), size_t(size));
+        }
+        return at + size;
+    }
+};
+
 // Remembers the date text of the last day written: the points of a graph share few dates.
 class DateTextCache {
 public:
     explicit DateTextCache(const QLocale& locale) : locale_(locale) {}
-    const QByteArray& textFor(qint64 day) {
+    const DateText& textFor(qint64 day) {
         if (!valid_ || day != day_) {
-            text_ = shortDateText(static_cast<double>(day), locale_).toUtf8();
+            text_.set(shortDateText(static_cast<double>(day), locale_).toUtf8());
             day_ = day;
             valid_ = true;
         }
@@ -73,12 +101,18 @@ private:
     const QLocale& locale_;
     qint64 day_ = 0;
     bool valid_ = false;
-    QByteArray text_;
+    DateText text_;
 };
 
 // The most bytes one line needs beyond its date: separators, time, two levels of any size
-// (LevelTextMaxBytes each, with a decimal separator of a few bytes).
+// (LevelTextMaxBytes each, with a decimal separator of a few bytes), and the bytes that fixed
+// copies of the date and of a level may write past the line's end.
 constexpr qsizetype kLineBytesBeyondDate = 1024;
+
+// The room a line with this date needs.
+qsizetype lineRoom(const DateText& date) {
+    return std::max(date.size, DateText::kCopied) + kLineBytesBeyondDate;
+}
 
 // The three digits of every count of milliseconds, 000 to 999.
 constexpr auto kThreeDigits = [] {
@@ -97,24 +131,26 @@ public:
     LineBuilder(GraphTextSeparator separator, const QLocale& locale)
         : decimalPoint_(locale.decimalPoint().toUtf8()) {
         if (separator == GraphTextSeparator::Tab) {
-            fieldSeparator_ = "\t";
+            fieldSeparator_ = {'\t', ' '};
+            fieldSeparatorSize_ = 1;
             levelSeparator_ = '\t';
         } else if (decimalPoint_ == ",") {
             // The levels' decimal commas would split them: semicolons, as spreadsheets in such
             // locales expect, and a decimal comma before the milliseconds, without which they
             // take the time for text.
-            fieldSeparator_ = ";";
+            fieldSeparator_ = {';', ' '};
+            fieldSeparatorSize_ = 1;
             levelSeparator_ = ';';
             millisecondMark_ = ',';
         }
     }
 
     // One line with its CR LF at `at` for the point at `ms` (see totalMs); returns the end.
-    // Needs date.size() + kLineBytesBeyondDate bytes of room. The second level, when there is
-    // one, comes as a flag and a value in registers: an optional in memory stalls each line.
-    char* appendLine(char* at, const QByteArray& date, qint64 ms, double level0, bool twoLevels,
+    // Needs lineRoom(date) bytes of room. The second level, when there is one, comes as a flag
+    // and a value in registers: an optional in memory stalls each line.
+    char* appendLine(char* at, const DateText& date, qint64 ms, double level0, bool twoLevels,
                      double level1) {
-        at = put(at, date.constData(), date.size());
+        at = date.put(at);
         at = fieldSeparator(at);
         at = appendTime(at, ms);
         at = fieldSeparator(at);
@@ -129,16 +165,9 @@ public:
     }
 
 private:
-    static char* put(char* at, const char* bytes, qsizetype size) {
-        std::memcpy(at, bytes, size_t(size));
-        return at + size;
-    }
-
     char* fieldSeparator(char* at) const {
-        for (const char* c = fieldSeparator_; *c != '\0'; ++c) {
-            *at++ = *c;
-        }
-        return at;
+        std::memcpy(at, fieldSeparator_.data(), 2);
+        return at + fieldSeparatorSize_;
     }
 
     // "hh:mm:ss.fff" (with the millisecond mark): 12 bytes, 13 of room.
@@ -198,7 +227,8 @@ private:
     };
 
     QByteArray decimalPoint_;
-    const char* fieldSeparator_ = ", ";
+    std::array<char, 2> fieldSeparator_{',', ' '};
+    qsizetype fieldSeparatorSize_ = 2;
     char levelSeparator_ = ',';
     char millisecondMark_ = '.';
     std::uint32_t second_ = std::numeric_limits<std::uint32_t>::max(); // of secondText_
@@ -230,10 +260,50 @@ struct GraphTextLineBuilder::Parts {
         }
         return end;
     }
+    // The lines of x[done...] while they fit before `end`; see GraphTextLineBuilder.
+    char* appendLines(char* at, const char* end, std::span<const double> x,
+                      std::span<const float> level0, std::span<const float> level1,
+                      std::size_t& done) {
+        const bool twoLevels = !level1.empty();
+        const std::size_t count =
+            std::min(x.size(), twoLevels ? std::min(level0.size(), level1.size()) : level0.size());
+        std::size_t i = done;
+        for (; i < count; ++i) {
+            const DateTime point = x[i];
+            if (point == 0.0) {
+                continue; // no time
+            }
+            const qint64 ms = totalMs(point);
+            if (ms < dayStart || ms >= dayEnd) {
+                const qint64 day = dayOf(ms);
+                date = &dates.textFor(day);
+                room = lineRoom(*date);
+                dayStart = day * kMsPerDay;
+                dayEnd = dayStart + kMsPerDay;
+            }
+            if (end - at < room) {
+                break;
+            }
+            at = lines.appendLine(at, *date, ms, level0[i], twoLevels,
+                                  twoLevels ? double(level1[i]) : 0.0);
+            if (lf) {
+                at[-2] = '\n';
+                --at;
+            }
+        }
+        done = i;
+        return at;
+    }
+
     QLocale locale;
     DateTextCache dates;
     LineBuilder lines;
     bool lf;
+    // The day of the last line of appendLines, its first millisecond and the one after it.
+    const DateText* date = nullptr;
+    qsizetype room = 0;
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0;
     std::uint64_t lastX = std::bit_cast<std::uint64_t>(0.0);
     qint64 lastMs = 0;
 };
@@ -245,7 +315,13 @@ GraphTextLineBuilder::GraphTextLineBuilder(GraphTextSeparator separator, LineEnd
 GraphTextLineBuilder::~GraphTextLineBuilder() = default;
 
 qsizetype GraphTextLineBuilder::room(DateTime x) {
-    return parts_->dates.textFor(dayOf(parts_->msOf(x))).size() + kLineBytesBeyondDate;
+    return lineRoom(parts_->dates.textFor(dayOf(parts_->msOf(x))));
+}
+
+char* GraphTextLineBuilder::appendLines(char* at, const char* end, std::span<const double> x,
+                                        std::span<const float> level0,
+                                        std::span<const float> level1, std::size_t& done) {
+    return parts_->appendLines(at, end, x, level0, level1, done);
 }
 
 char* GraphTextLineBuilder::append(char* at, DateTime x, double level0,
@@ -304,8 +380,8 @@ void AppendGraphTextLine(QString& out, DateTime x, double level0, std::optional<
                          GraphTextSeparator separator, const QLocale& locale) {
     const qint64 ms = totalMs(x);
     DateTextCache dates(locale);
-    const QByteArray& date = dates.textFor(dayOf(ms));
-    QByteArray line(date.size() + kLineBytesBeyondDate, Qt::Uninitialized);
+    const DateText& date = dates.textFor(dayOf(ms));
+    QByteArray line(lineRoom(date), Qt::Uninitialized);
     const char* end =
         LineBuilder(separator, locale)
             .appendLine(line.data(), date, ms, level0, level1.has_value(), level1.value_or(0.0));
@@ -343,8 +419,8 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
             continue; // no time: a slot never filled or a row that could not be read
         }
         const qint64 ms = totalMs(x);
-        const QByteArray& date = dates.textFor(dayOf(ms));
-        char* const at = file.room(date.size() + kLineBytesBeyondDate);
+        const DateText& date = dates.textFor(dayOf(ms));
+        char* const at = file.room(lineRoom(date));
         if (file.failed()) {
             break;
         }

@@ -80,6 +80,18 @@ public:
     char* append(char* at, DateTime x, double level0);
     char* append(char* at, DateTime x, double level0, double level1);
 
+    // Many lines at once, the fast way for long outputs: the lines of the points x[done],
+    // x[done + 1], ... (with the second level where level1 is not empty; points whose X value
+    // is 0 have no time and are left out) written from `at` while they fit before `end`.
+    // Returns the end of what was written and sets `done` to the first point not written: the
+    // end of the spans when all were. MaxLineBytes free bytes always take at least one line.
+    char* appendLines(char* at, const char* end, std::span<const double> x,
+                      std::span<const float> level0, std::span<const float> level1,
+                      std::size_t& done);
+    // The room in which appendLines writes at least one line of any point whose date text
+    // takes up to 64 bytes.
+    static constexpr qsizetype MaxLineBytes = 64 + 1024;
+
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
