@@ -215,12 +215,22 @@ public:
         if (p.level == kCurveNull) {
             return;
         }
-        GraphTextPipeline::Piece& piece = lines_.piece();
-        piece.x.push_back(p.x);
-        piece.level0.push_back(p.level);
-        piece.level1.push_back(p.leq);
-        if (piece.x.size() >= GraphTextPipeline::PiecePoints) {
+        if (used_ == 0) {
+            // A whole piece at a time: the points are set in place, not appended.
+            GraphTextPipeline::Piece& piece = lines_.piece();
+            piece.x.resize(GraphTextPipeline::PiecePoints);
+            piece.level0.resize(GraphTextPipeline::PiecePoints);
+            piece.level1.resize(GraphTextPipeline::PiecePoints);
+            x_ = piece.x.data();
+            level_ = piece.level0.data();
+            leq_ = piece.level1.data();
+        }
+        x_[used_] = p.x;
+        level_[used_] = p.level;
+        leq_[used_] = p.leq;
+        if (++used_ == GraphTextPipeline::PiecePoints) {
             lines_.handOver();
+            used_ = 0;
         }
     }
     // True when some slot held a level.
@@ -229,13 +239,24 @@ public:
     bool failed() const { return lines_.failed(); }
     // Hands the rest to the stream; whether it arrived is for the caller of the command to
     // learn (FinishOutput), as for every command's output.
-    void finish() { lines_.finish(); }
+    void finish() {
+        GraphTextPipeline::Piece& piece = lines_.piece();
+        piece.x.resize(used_);
+        piece.level0.resize(used_);
+        piece.level1.resize(used_);
+        lines_.finish();
+    }
 
 private:
     static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
 
     bool anyLevel_ = false;
     GraphTextPipeline lines_;
+    // The piece being filled and the number of its points set.
+    double* x_ = nullptr;
+    float* level_ = nullptr;
+    float* leq_ = nullptr;
+    std::size_t used_ = 0;
 };
 
 // The curve of a graph file, read a piece at a time: the graph is never held whole.

@@ -42,18 +42,19 @@ qint64 totalMs(DateTime x) {
     // Half away from zero, as std::llround, without a call per line: the product is far below
     // 2^52, so its whole part and the rest are exact.
     const double product = x * static_cast<double>(kMsPerDay);
-    auto whole = static_cast<qint64>(product);
+    // Without branches: the rest of a time read from a file is as good as random.
+    const auto whole = static_cast<qint64>(product);
     const double rest = product - static_cast<double>(whole);
-    if (rest >= 0.5) {
-        ++whole;
-    } else if (rest <= -0.5) {
-        --whole;
-    }
-    return whole;
+    return whole + qint64(rest >= 0.5) - qint64(rest <= -0.5);
 }
 
 qint64 dayOf(qint64 ms) {
     return ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
+}
+
+// The milliseconds since the start of the day of a time (see totalMs).
+std::uint32_t msInDay(qint64 ms) {
+    return static_cast<std::uint32_t>(ms - dayOf(ms) * kMsPerDay);
 }
 
 // The date text of a day, kept with room after it: lines copy a fixed number of its bytes, a
@@ -123,6 +124,26 @@ constexpr auto kThreeDigits = [] {
     return digits;
 }();
 
+// "hh:" for every hour and "mm:ss" for every second of an hour, as the bytes of a number in
+// the order of the text.
+constexpr auto kHourTexts = [] {
+    std::array<std::uint64_t, 24> texts{};
+    for (std::uint64_t h = 0; h < texts.size(); ++h) {
+        texts[h] = ('0' + h / 10) | ('0' + h % 10) << 8 | std::uint64_t(':') << 16;
+    }
+    return texts;
+}();
+constexpr auto kMinuteSecondTexts = [] {
+    std::array<std::uint64_t, 3600> texts{};
+    for (std::uint64_t i = 0; i < texts.size(); ++i) {
+        const std::uint64_t m = i / 60;
+        const std::uint64_t s = i % 60;
+        texts[i] = ('0' + m / 10) | ('0' + m % 10) << 8 | std::uint64_t(':') << 16 |
+                   ('0' + s / 10) << 24 | ('0' + s % 10) << 32;
+    }
+    return texts;
+}();
+
 // Builds the lines straight as bytes into a buffer the caller keeps large enough: the writer's
 // hot path. The points of a graph follow one another closely, so the text of the last second
 // is kept, and levels in tenths of a decibel are few: the text of each is made once.
@@ -145,14 +166,16 @@ public:
         }
     }
 
-    // One line with its CR LF at `at` for the point at `ms` (see totalMs); returns the end.
-    // Needs lineRoom(date) bytes of room. The second level, when there is one, comes as a flag
-    // and a value in registers: an optional in memory stalls each line.
-    char* appendLine(char* at, const DateText& date, qint64 ms, double level0, bool twoLevels,
-                     double level1) {
+    // One line with its CR LF at `at` for the point `msOfDay` milliseconds into the day of
+    // `date`; returns the end. Needs lineRoom(date) bytes of room. The second level, when there
+    // is one, comes as a flag and a value in registers: an optional in memory stalls each line.
+    // Levels come as the floats of a graph or as doubles; both give the same text.
+    template <typename Level>
+    char* appendLine(char* at, const DateText& date, std::uint32_t msOfDay, Level level0,
+                     bool twoLevels, Level level1) {
         at = date.put(at);
         at = fieldSeparator(at);
-        at = appendTime(at, ms);
+        at = appendTime(at, msOfDay);
         at = fieldSeparator(at);
         at = appendLevel(at, level0);
         if (twoLevels) {
@@ -171,26 +194,15 @@ private:
     }
 
     // "hh:mm:ss.fff" (with the millisecond mark): 12 bytes, 13 of room.
-    char* appendTime(char* at, qint64 ms) {
-        ms %= kMsPerDay;
-        if (ms < 0) {
-            ms += kMsPerDay;
-        }
-        const auto t = static_cast<std::uint32_t>(ms);
+    char* appendTime(char* at, std::uint32_t t) {
         const std::uint32_t second = t / 1000;
         if (second != second_) {
             second_ = second;
-            const std::uint32_t h = second / 3600;
-            const std::uint32_t m = second / 60 % 60;
-            const std::uint32_t s = second % 60;
-            // "hh:mm:ss" made in a register and stored whole: a load of bytes stored one by one
-            // would wait for them on every line.
-            const auto put = [](std::uint32_t byte, int place) {
-                return std::uint64_t(byte) << (8 * place);
-            };
-            secondText_ = qToLittleEndian(
-                put('0' + h / 10, 0) | put('0' + h % 10, 1) | put(':', 2) | put('0' + m / 10, 3) |
-                put('0' + m % 10, 4) | put(':', 5) | put('0' + s / 10, 6) | put('0' + s % 10, 7));
+            // "hh:mm:ss" put together in a register from the texts of the hour and of the
+            // minute and second, and stored whole: a load of bytes stored one by one would wait
+            // for them on every line.
+            secondText_ = qToLittleEndian(kHourTexts[second / 3600 % 24] |
+                                          kMinuteSecondTexts[second % 3600] << 24);
         }
         std::memcpy(at, &secondText_, 8);
         at[8] = millisecondMark_;
@@ -218,6 +230,30 @@ private:
         return at + known.size;
     }
 
+    // A level of a graph: the text of the same float is copied from the last time it came, as
+    // levels in tenths and a settling LEQ come again and again.
+    char* appendLevel(char* at, float level) {
+        if (decimalPoint_.size() > kLongestDecimalPoint) {
+            return appendLevel(at, double(level));
+        }
+        const auto bits = std::bit_cast<std::uint32_t>(level);
+        FloatText& known = floatTexts_[(bits * 2654435761u) >> kFloatTextShift];
+        if (known.size == 0 || known.bits != bits) {
+            // The longest text with the widest decimal point, and the bytes copied past it.
+            char text[LevelTextMaxBytes + kLongestDecimalPoint + 32];
+            const auto size = appendLevel(text, double(level)) - text;
+            if (size > qsizetype(sizeof known.text)) {
+                std::memcpy(at, text, size_t(size));
+                return at + size;
+            }
+            known.bits = bits;
+            known.size = quint8(size);
+            std::memcpy(known.text, text, sizeof known.text);
+        }
+        std::memcpy(at, known.text, sizeof known.text);
+        return at + known.size;
+    }
+
     // "1000.0" at most, with a decimal point of up to kLongestDecimalPoint bytes.
     static constexpr double kTableLevels = 1000.0;
     static constexpr qsizetype kLongestDecimalPoint = 8;
@@ -225,6 +261,14 @@ private:
         quint8 size = 0; // 0: not made yet
         char text[15] = {};
     };
+
+    struct FloatText {
+        std::uint32_t bits = 0;
+        quint8 size = 0; // 0: not made yet
+        char text[19] = {};
+    };
+    static constexpr int kFloatTextShift = 20; // 4096 texts
+    std::vector<FloatText> floatTexts_ = std::vector<FloatText>(std::size_t(1) << (32 - 20));
 
     QByteArray decimalPoint_;
     std::array<char, 2> fieldSeparator_{',', ' '};
@@ -253,7 +297,8 @@ struct GraphTextLineBuilder::Parts {
     }
     char* append(char* at, DateTime x, double level0, bool twoLevels, double level1) {
         const qint64 ms = msOf(x);
-        char* end = lines.appendLine(at, dates.textFor(dayOf(ms)), ms, level0, twoLevels, level1);
+        char* end =
+            lines.appendLine(at, dates.textFor(dayOf(ms)), msInDay(ms), level0, twoLevels, level1);
         if (lf) {
             end[-2] = '\n';
             --end;
@@ -284,8 +329,8 @@ struct GraphTextLineBuilder::Parts {
             if (end - at < room) {
                 break;
             }
-            at = lines.appendLine(at, *date, ms, level0[i], twoLevels,
-                                  twoLevels ? double(level1[i]) : 0.0);
+            at = lines.appendLine(at, *date, std::uint32_t(ms - dayStart), level0[i], twoLevels,
+                                  twoLevels ? level1[i] : 0.0f);
             if (lf) {
                 at[-2] = '\n';
                 --at;
@@ -382,9 +427,9 @@ void AppendGraphTextLine(QString& out, DateTime x, double level0, std::optional<
     DateTextCache dates(locale);
     const DateText& date = dates.textFor(dayOf(ms));
     QByteArray line(lineRoom(date), Qt::Uninitialized);
-    const char* end =
-        LineBuilder(separator, locale)
-            .appendLine(line.data(), date, ms, level0, level1.has_value(), level1.value_or(0.0));
+    const char* end = LineBuilder(separator, locale)
+                          .appendLine(line.data(), date, msInDay(ms), level0, level1.has_value(),
+                                      level1.value_or(0.0));
     // Without its line end.
     out += QString::fromUtf8(line.constData(), end - line.constData() - 2);
 }
@@ -424,8 +469,8 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
         if (file.failed()) {
             break;
         }
-        file.filled(lines.appendLine(at, date, ms, points.level0[i], twoLevels,
-                                     twoLevels ? double(points.level1[i]) : 0.0));
+        file.filled(lines.appendLine(at, date, msInDay(ms), points.level0[i], twoLevels,
+                                     twoLevels ? points.level1[i] : 0.0f));
         ++result.linesWritten;
         if (progress.lineWritten) {
             progress.lineWritten(result.linesWritten);

@@ -16,10 +16,6 @@ void ApplyLeqSubsets(ChartModel& chart) {
     chart.setSubsetColor(1, LeqCurveColor);
 }
 
-bool HoldsLevel(double x, float y, float nullLevel) {
-    return x != 0.0 && y != nullLevel && std::isfinite(y);
-}
-
 std::optional<ChartSetupArguments> LeqCurveSetup(const ChartModel& source) {
     const std::span<const double> x = source.subsetX(0);
     const std::span<const float> y = source.subsetY(0);

@@ -6,6 +6,7 @@
 #include "leq/running_leq.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -27,7 +28,9 @@ void ApplyLeqSubsets(ChartModel& chart);
 
 // True when a slot of the graph holds a level: its time was written and its level is a number
 // other than the chart's null value.
-bool HoldsLevel(double x, float y, float nullLevel);
+inline bool HoldsLevel(double x, float y, float nullLevel) {
+    return x != 0.0 && y != nullLevel && std::isfinite(y);
+}
 
 // The set-up of the LEQ curve's chart for a graph: 2 subsets of as many points as the graph
 // has, the time scale from its first to its last level. Nothing when no slot of subset 0

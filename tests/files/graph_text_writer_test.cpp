@@ -351,6 +351,29 @@ INSTANTIATE_TEST_SUITE_P(Locales, LevelTextPaths,
                                            QLocale(QLocale::German, QLocale::Germany)),
                          [](const auto& info) { return info.param.name().toStdString(); });
 
+// The text of a level once written is kept for the next time the same level comes: among
+// tens of thousands of different levels, many of which share a place in what is kept, every
+// line still has the text of its own levels.
+TEST_F(GraphTextFileTest, ManyDifferentLevelsEachKeepTheirOwnText) {
+    Graph graph(60'000, true);
+    for (std::size_t i = 0; i < graph.x.size(); ++i) {
+        graph.level0[i] = -250.0f + 0.00917f * float(i); // every one a new float
+        graph.level1[i] = i % 3 == 0 ? graph.level0[i / 2] : float(i) * 1.0e30f; // back again
+    }
+    ASSERT_EQ(WriteGraphText(path("g.txt"), graph.points(), {1, qint64(graph.x.size())},
+                             GraphTextSeparator::Tab)
+                  .outcome,
+              GraphTextOutcome::Complete);
+    const QList<QByteArray> lines = readAll(path("g.txt")).split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(graph.x.size()) + 1);
+    for (std::size_t i = 0; i < graph.x.size(); ++i) {
+        const QList<QByteArray> fields = lines[qsizetype(i)].trimmed().split('\t');
+        ASSERT_EQ(fields.size(), 4) << "line " << i;
+        ASSERT_EQ(fields[2], levelText(graph.level0[i]).toUtf8()) << "line " << i;
+        ASSERT_EQ(fields[3], levelText(graph.level1[i]).toUtf8()) << "line " << i;
+    }
+}
+
 TEST_F(GraphTextFileTest, LeavesOutOnlyThePointsWithoutATime) {
     // A point whose X is exactly 0 has no time (a slot never filled, a row that could not be
     // read); the points after it are written all the same.
