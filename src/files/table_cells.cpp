@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kor57 {
@@ -123,6 +124,20 @@ template <typename Char>
     return std::fabs(*time - std::trunc(*time));
 }
 
+// Whether size bytes are the same, without a call for the 8 to 16 bytes of a date: its first
+// and its last eight (which may overlap) compared as two numbers.
+[[gnu::always_inline]] inline bool sameBytes(const void* a, const void* b, std::size_t size) {
+    if (size < 8 || size > 16) {
+        return std::memcmp(a, b, size) == 0;
+    }
+    const auto eight = [](const void* p, std::size_t at) {
+        std::uint64_t v;
+        std::memcpy(&v, static_cast<const char*>(p) + at, 8);
+        return v;
+    };
+    return ((eight(a, 0) ^ eight(b, 0)) | (eight(a, size - 8) ^ eight(b, size - 8))) == 0;
+}
+
 DateTime combine(double day, double fraction) {
     return day < 0 ? day - fraction : day + fraction;
 }
@@ -138,7 +153,7 @@ std::optional<DateTime> TableDateTimeReader::readCells(const Char* dateBegin, co
     if constexpr (sizeof(Char) == 1) {
         // The bytes of the last date, when it was read from bytes: one comparison.
         sameDate = date.size() == dateBytesSize_ &&
-                   std::memcmp(date.begin, dateBytes_.data(), size_t(date.size())) == 0;
+                   sameBytes(date.begin, dateBytes_.data(), std::size_t(date.size()));
     }
     sameDate = sameDate || ((haveDate_ || noDate_) && date.size() == dateText_.size() &&
                             std::equal(date.begin, date.end, dateText_.utf16(),
