@@ -9,6 +9,9 @@
 #else
 #include <unistd.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#endif
 
 namespace kor57 {
 
@@ -49,6 +52,8 @@ ReplacingFile::~ReplacingFile() {
 }
 
 bool ReplacingFile::open() {
+    written_ = 0;
+    writingStarted_ = 0;
     if (writtenInPlace(path_)) {
         device_ = &direct_;
     } else {
@@ -73,6 +78,18 @@ bool ReplacingFile::write(QByteArrayView bytes) {
     if (!WriteFully(*device_, bytes, &reason)) {
         return fail(reason);
     }
+    written_ += bytes.size();
+#ifdef Q_OS_LINUX
+    // The disk starts on what was written while the rest is made, instead of on all of it when
+    // the file is committed: a long file is in place sooner. Only a hint; the sync at the end
+    // still says whether every byte arrived.
+    constexpr qint64 kStartWritingEvery = 16 * 1024 * 1024;
+    if (device_ == &save_ && written_ - writingStarted_ >= kStartWritingEvery) {
+        ::sync_file_range(save_.handle(), writingStarted_, written_ - writingStarted_,
+                          SYNC_FILE_RANGE_WRITE);
+        writingStarted_ = written_;
+    }
+#endif
     return true;
 }
 

@@ -45,6 +45,8 @@ private:
     QFileDevice* device_ = nullptr;
     bool failed_ = false;
     QString error_;
+    qint64 written_ = 0;        // bytes handed to the file so far
+    qint64 writingStarted_ = 0; // the disk was asked to start on the bytes before this
 };
 
 // Writes all of bytes to device, trying again after a short write: a disk that fills up takes
