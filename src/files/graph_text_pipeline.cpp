@@ -81,8 +81,10 @@ void GraphTextPipeline::handOver() {
     filling_->number = handedOver_++;
     filling_->made = false;
     toMake_.push_back(filling_);
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !free_.empty(); });
+    // One waiter woken for each change, and only the kind that can go on: every waking costs
+    // a virtual machine far more than the few instructions it lets run.
+    toMakeAdded_.notify_one();
+    slotFreed_.wait(lock, [this] { return !free_.empty(); });
     filling_ = free_.back();
     free_.pop_back();
     lock.unlock();
@@ -95,7 +97,7 @@ void GraphTextPipeline::makeLines() {
     GraphTextLineBuilder lines(separator_, lineEnd_, locale_);
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return !toMake_.empty() || ending_ || givingUp_; });
+        toMakeAdded_.wait(lock, [this] { return !toMake_.empty() || ending_ || givingUp_; });
         if (givingUp_ || toMake_.empty()) {
             return;
         }
@@ -109,7 +111,9 @@ void GraphTextPipeline::makeLines() {
         }
         lock.lock();
         slot->made = true;
-        changed_.notify_all();
+        if (slot->number == written_) {
+            textMade_.notify_one(); // the writer waits for no other
+        }
     }
 }
 
@@ -117,7 +121,7 @@ void GraphTextPipeline::writeText() {
     std::unique_lock lock(mutex_);
     for (;;) {
         Slot* next = nullptr;
-        changed_.wait(lock, [&] {
+        textMade_.wait(lock, [&] {
             if (givingUp_) {
                 return true;
             }
@@ -140,7 +144,7 @@ void GraphTextPipeline::writeText() {
         next->made = false;
         ++written_;
         free_.push_back(next);
-        changed_.notify_all();
+        slotFreed_.notify_one();
     }
 }
 
@@ -153,7 +157,8 @@ void GraphTextPipeline::stopThreads(bool giveUp) {
         ending_ = true;
         givingUp_ = giveUp;
     }
-    changed_.notify_all();
+    toMakeAdded_.notify_all();
+    textMade_.notify_all();
     for (std::thread& t : threads_) {
         t.join();
     }

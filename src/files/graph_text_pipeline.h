@@ -40,7 +40,7 @@ public:
     };
 
     // A piece of this many points keeps every thread busy for long enough between hand-overs.
-    static constexpr std::size_t PiecePoints = 16 * 1024;
+    static constexpr std::size_t PiecePoints = 32 * 1024;
 
     // The threads that make lines: as many as the processor runs at once, at most 4.
     static int defaultMakers();
@@ -90,7 +90,9 @@ private:
     std::atomic<bool> failed_{false};
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable toMakeAdded_; // the makers wait on it
+    std::condition_variable textMade_;    // the writer
+    std::condition_variable slotFreed_;   // the caller, in handOver()
     std::deque<Slot*> toMake_;
     std::vector<Slot*> free_;
     qint64 written_ = 0;    // the number of the slot to write next
