@@ -229,8 +229,7 @@ public:
         level_[used_] = p.level;
         leq_[used_] = p.leq;
         if (++used_ == GraphTextPipeline::PiecePoints) {
-            lines_.handOver();
-            used_ = 0;
+            handOver();
         }
     }
     // True when some slot held a level.
@@ -240,15 +239,18 @@ public:
     // Hands the rest to the stream; whether it arrived is for the caller of the command to
     // learn (FinishOutput), as for every command's output.
     void finish() {
-        GraphTextPipeline::Piece& piece = lines_.piece();
-        piece.x.resize(used_);
-        piece.level0.resize(used_);
-        piece.level1.resize(used_);
+        lines_.piece().count = used_; // the last piece is handed over by finish()
         lines_.finish();
     }
 
 private:
     static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
+
+    void handOver() {
+        lines_.piece().count = used_;
+        lines_.handOver();
+        used_ = 0;
+    }
 
     bool anyLevel_ = false;
     GraphTextPipeline lines_;

@@ -174,6 +174,7 @@ GraphTextResult WriteGraphFileAsText(const QString& graphPath, const QString& te
             // The text file is not replaced: the lines stop before the file is given up.
             return result;
         }
+        piece.count = n;
         // Points without a time are left out of the lines.
         result.linesWritten += qint64(n) - std::count(piece.x.begin(), piece.x.end(), 0.0);
         lines.handOver();

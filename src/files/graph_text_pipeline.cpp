@@ -1,6 +1,7 @@
 #include "files/graph_text_pipeline.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace kor57 {
@@ -29,9 +30,11 @@ GraphTextPipeline::~GraphTextPipeline() {
 void GraphTextPipeline::makeText(Slot& slot, GraphTextLineBuilder& lines) {
     const Piece& p = slot.points;
     // The points that have every value their lines need.
-    const std::size_t count =
-        std::min(p.x.size(),
-                 p.level1.empty() ? p.level0.size() : std::min(p.level0.size(), p.level1.size()));
+    const std::size_t count = std::min(
+        {p.count, p.x.size(), p.level0.size(), p.level1.empty() ? p.count : p.level1.size()});
+    const std::span<const double> x(p.x.data(), count);
+    const std::span<const float> level0(p.level0.data(), count);
+    const std::span<const float> level1(p.level1.data(), p.level1.empty() ? 0 : count);
     slot.textSize = 0;
     std::size_t done = 0;
     bool outOfRoom = false;
@@ -47,8 +50,8 @@ void GraphTextPipeline::makeText(Slot& slot, GraphTextLineBuilder& lines) {
             slot.textRoom = room;
         }
         char* const begin = slot.text.get();
-        char* const end = lines.appendLines(begin + slot.textSize, begin + slot.textRoom, p.x,
-                                            p.level0, p.level1, done);
+        char* const end = lines.appendLines(begin + slot.textSize, begin + slot.textRoom, x, level0,
+                                            level1, done);
         slot.textSize = std::size_t(end - begin);
         if (done >= count) {
             return;
@@ -65,13 +68,11 @@ void GraphTextPipeline::startThreads() {
 }
 
 void GraphTextPipeline::handOver() {
-    if (filling_->points.x.empty()) {
+    if (filling_->points.count == 0) {
         return;
     }
     if (failed()) {
-        filling_->points.x.clear(); // the output is lost anyway: nothing to wait for
-        filling_->points.level0.clear();
-        filling_->points.level1.clear();
+        filling_->points.count = 0; // the output is lost anyway: nothing to wait for
         return;
     }
     if (threads_.empty()) {
@@ -88,9 +89,7 @@ void GraphTextPipeline::handOver() {
     filling_ = free_.back();
     free_.pop_back();
     lock.unlock();
-    filling_->points.x.clear();
-    filling_->points.level0.clear();
-    filling_->points.level1.clear();
+    filling_->points.count = 0;
 }
 
 void GraphTextPipeline::makeLines() {
@@ -168,14 +167,14 @@ void GraphTextPipeline::stopThreads(bool giveUp) {
 bool GraphTextPipeline::finish() {
     if (threads_.empty()) {
         // A single piece: no thread is worth starting for it.
-        if (!filling_->points.x.empty() && !failed()) {
+        if (filling_->points.count > 0 && !failed()) {
             GraphTextLineBuilder lines(separator_, lineEnd_, locale_);
             makeText(*filling_, lines);
             if (filling_->textSize > 0 && !write_(filling_->text.get(), filling_->textSize)) {
                 failed_.store(true, std::memory_order_release);
             }
         }
-        filling_->points.x.clear();
+        filling_->points.count = 0;
         return !failed();
     }
     handOver();

@@ -31,12 +31,15 @@ class GraphTextPipeline {
 public:
     using Write = std::function<bool(const char* data, std::size_t size)>;
 
-    // The points of a piece: as many X values as levels, and a second level for each where
-    // lines have two (otherwise empty).
+    // The points of a piece: the first `count` X values and levels, and a second level for
+    // each where lines have two (otherwise empty). The arrays may be longer: a piece handed
+    // back keeps its arrays as they were, so that filling it again allocates and clears
+    // nothing.
     struct Piece {
         std::vector<double> x;
         std::vector<float> level0;
         std::vector<float> level1;
+        std::size_t count = 0;
     };
 
     // A piece of this many points keeps every thread busy for long enough between hand-overs.
@@ -53,9 +56,10 @@ public:
     GraphTextPipeline(const GraphTextPipeline&) = delete;
     GraphTextPipeline& operator=(const GraphTextPipeline&) = delete;
 
-    // The piece to fill, empty; up to PiecePoints points keep the memory as it was.
+    // The piece to fill, its count 0; up to PiecePoints points keep the memory as it was.
     Piece& piece() { return filling_->points; }
-    // Hands the filled piece over to be made into lines; piece() is then an empty one.
+    // Hands the filled piece over to be made into lines (nothing when its count is 0);
+    // piece() is then another.
     void handOver();
     // True once a write failed. Safe to ask at any time.
     bool failed() const { return failed_.load(std::memory_order_acquire); }

@@ -74,14 +74,20 @@ TEST(GraphTextPipelineTest, PiecesMadeOnSeveralThreadsComeOutAsTheFileWriterWrit
         for (std::size_t size = c.largestPiece; next < points.x.size();
              size = size % c.largestPiece + 1) {
             GraphTextPipeline::Piece& piece = lines.piece();
-            ASSERT_TRUE(piece.x.empty());
-            for (std::size_t i = next; i < std::min(next + size, points.x.size()); ++i) {
-                piece.x.push_back(points.x[i]);
-                piece.level0.push_back(points.level0[i]);
+            ASSERT_EQ(piece.count, 0u);
+            // The arrays of a piece handed back keep what they held: only the count tells.
+            const std::size_t n = std::min(size, points.x.size() - next);
+            piece.x.resize(std::max(piece.x.size(), n));
+            piece.level0.resize(std::max(piece.level0.size(), n));
+            piece.level1.resize(c.twoLevels ? std::max(piece.level1.size(), n) : 0);
+            for (std::size_t i = 0; i < n; ++i) {
+                piece.x[i] = points.x[next + i];
+                piece.level0[i] = points.level0[next + i];
                 if (c.twoLevels) {
-                    piece.level1.push_back(points.level1[i]);
+                    piece.level1[i] = points.level1[next + i];
                 }
             }
+            piece.count = n;
             next += size;
             if (next < points.x.size()) {
                 lines.handOver(); // the last piece is handed over by finish()
@@ -108,6 +114,7 @@ TEST(GraphTextPipelineTest, AFailedWriteStopsTheWritingAndFinishSaysSo) {
     for (int piece = 0; piece < 200; ++piece) {
         lines.piece().x = points.x;
         lines.piece().level0 = points.level0;
+        lines.piece().count = points.x.size();
         lines.handOver();
     }
     EXPECT_FALSE(lines.finish());
@@ -131,6 +138,7 @@ TEST(GraphTextPipelineTest, GivenUpItStopsWithoutWritingTheRest) {
         for (int piece = 0; piece < 20; ++piece) {
             lines.piece().x = points.x;
             lines.piece().level0 = points.level0;
+            lines.piece().count = points.x.size();
             lines.handOver();
         }
     }
