@@ -286,25 +286,6 @@ private:
 struct GraphTextLineBuilder::Parts {
     Parts(GraphTextSeparator separator, LineEnd end, const QLocale& l)
         : locale(l), dates(locale), lines(separator, locale), lf(end == LineEnd::Lf) {}
-    // The milliseconds of a date-time, kept from room() for the append() that follows.
-    qint64 msOf(DateTime x) {
-        const auto bits = std::bit_cast<std::uint64_t>(x);
-        if (bits != lastX) {
-            lastX = bits;
-            lastMs = totalMs(x);
-        }
-        return lastMs;
-    }
-    char* append(char* at, DateTime x, double level0, bool twoLevels, double level1) {
-        const qint64 ms = msOf(x);
-        char* end =
-            lines.appendLine(at, dates.textFor(dayOf(ms)), msInDay(ms), level0, twoLevels, level1);
-        if (lf) {
-            end[-2] = '\n';
-            --end;
-        }
-        return end;
-    }
     // The lines of x[done...] while they fit before `end`; see GraphTextLineBuilder.
     char* appendLines(char* at, const char* end, std::span<const double> x,
                       std::span<const float> level0, std::span<const float> level1,
@@ -349,8 +330,6 @@ struct GraphTextLineBuilder::Parts {
     qsizetype room = 0;
     qint64 dayStart = 0;
     qint64 dayEnd = 0;
-    std::uint64_t lastX = std::bit_cast<std::uint64_t>(0.0);
-    qint64 lastMs = 0;
 };
 
 GraphTextLineBuilder::GraphTextLineBuilder(GraphTextSeparator separator, LineEnd lineEnd,
@@ -359,27 +338,10 @@ GraphTextLineBuilder::GraphTextLineBuilder(GraphTextSeparator separator, LineEnd
 
 GraphTextLineBuilder::~GraphTextLineBuilder() = default;
 
-qsizetype GraphTextLineBuilder::room(DateTime x) {
-    return lineRoom(parts_->dates.textFor(dayOf(parts_->msOf(x))));
-}
-
 char* GraphTextLineBuilder::appendLines(char* at, const char* end, std::span<const double> x,
                                         std::span<const float> level0,
                                         std::span<const float> level1, std::size_t& done) {
     return parts_->appendLines(at, end, x, level0, level1, done);
-}
-
-char* GraphTextLineBuilder::append(char* at, DateTime x, double level0,
-                                   std::optional<double> level1) {
-    return level1 ? append(at, x, level0, *level1) : append(at, x, level0);
-}
-
-char* GraphTextLineBuilder::append(char* at, DateTime x, double level0) {
-    return parts_->append(at, x, level0, false, 0.0);
-}
-
-char* GraphTextLineBuilder::append(char* at, DateTime x, double level0, double level1) {
-    return parts_->append(at, x, level0, true, level1);
 }
 
 qsizetype GraphTextPoints::count() const {

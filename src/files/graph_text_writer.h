@@ -59,8 +59,8 @@ std::optional<GraphTextRange> GraphTextRangeFor(bool all, const QString& fromTex
 void AppendGraphTextLine(QString& out, DateTime x, double level0, std::optional<double> level1,
                          GraphTextSeparator separator, const QLocale& locale = QLocale());
 
-// Builds the lines of points as bytes, one after another, exactly as WriteGraphText writes them
-// (or with a bare LF line end): for writers that send many lines elsewhere, such as a stream.
+// Builds the lines of points as bytes, exactly as WriteGraphText writes them (or with a bare LF
+// line end): for writers that send many lines elsewhere, such as a stream.
 class GraphTextLineBuilder {
 public:
     enum class LineEnd { CrLf, Lf };
@@ -71,18 +71,10 @@ public:
     GraphTextLineBuilder(const GraphTextLineBuilder&) = delete;
     GraphTextLineBuilder& operator=(const GraphTextLineBuilder&) = delete;
 
-    // The most bytes the line of a point at x takes.
-    qsizetype room(DateTime x);
-    // Writes the line of a point, with its line end, at `at` (room(x) bytes free); returns the
-    // end of what was written.
-    char* append(char* at, DateTime x, double level0, std::optional<double> level1);
-    // The same for a point of one level, and of two.
-    char* append(char* at, DateTime x, double level0);
-    char* append(char* at, DateTime x, double level0, double level1);
-
-    // Many lines at once, the fast way for long outputs: the lines of the points x[done],
-    // x[done + 1], ... (with the second level where level1 is not empty; points whose X value
-    // is 0 have no time and are left out) written from `at` while they fit before `end`.
+    // The lines of the points x[done], x[done + 1], ... (with the second level where level1
+    // is not empty; points whose X value is 0 have no time and are left out) written from `at`
+    // while they fit before `end`. The builder keeps what the last line made (its date, its
+    // second, the texts of levels met), so the lines of a long output cost little each.
     // Returns the end of what was written and sets `done` to the first point not written: the
     // end of the spans when all were. MaxLineBytes free bytes always take at least one line.
     char* appendLines(char* at, const char* end, std::span<const double> x,

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <span>
 #include <sys/resource.h>
 #include <vector>
 
@@ -51,6 +53,21 @@ struct Graph {
     }
     GraphTextPoints points() const { return {x, level0, level1}; }
 };
+
+// The line of one point as a line builder makes it, from what its last line left behind.
+QByteArray lineOf(GraphTextLineBuilder& lines, double x, float level0,
+                  std::optional<float> level1 = std::nullopt) {
+    QByteArray line(GraphTextLineBuilder::MaxLineBytes, Qt::Uninitialized);
+    const double xs[] = {x};
+    const float first[] = {level0};
+    const float second[] = {level1.value_or(0.0f)};
+    std::size_t done = 0;
+    const char* end =
+        lines.appendLines(line.data(), line.constData() + line.size(), xs, first,
+                          level1 ? std::span<const float>(second) : std::span<const float>(), done);
+    EXPECT_EQ(done, 1u);
+    return line.left(end - line.constData());
+}
 
 class GraphTextFileTest : public ::testing::Test {
 protected:
@@ -143,11 +160,9 @@ TEST_F(GraphTextFileTest, LinesBuiltOneByOneAreTheLinesOfTheFile) {
                 GraphTextLineBuilder lines(separator, end);
                 QByteArray built;
                 for (size_t i = 0; i < 4; ++i) {
-                    QByteArray line(lines.room(graph.x[i]), Qt::Uninitialized);
-                    const char* stop = lines.append(
-                        line.data(), graph.x[i], graph.level0[i],
-                        twoLevels ? std::optional<double>(graph.level1[i]) : std::nullopt);
-                    built += line.left(stop - line.constData());
+                    built +=
+                        lineOf(lines, graph.x[i], graph.level0[i],
+                               twoLevels ? std::optional<float>(graph.level1[i]) : std::nullopt);
                 }
                 QByteArray expected = file;
                 if (end == GraphTextLineBuilder::LineEnd::Lf) {
@@ -232,10 +247,22 @@ TEST_F(GraphTextFileTest, EveryLineHasTheTextsOfItsOwnPoint) {
         QByteArray built;
         for (size_t i = 0; i < x.size(); ++i) {
             if (x[i] != 0.0) {
-                QByteArray line(lines.room(x[i]), Qt::Uninitialized);
-                const char* end = lines.append(line.data(), x[i], level0[i], level1[i]);
-                built += line.left(end - line.constData());
+                built += lineOf(lines, x[i], level0[i], level1[i]);
             }
+        }
+        EXPECT_EQ(built, expected);
+
+        // All points at once into a room that takes a line or two at a time: each call stops
+        // where the room ends and the next goes on from there.
+        GraphTextLineBuilder many(form.separator);
+        QByteArray room(GraphTextLineBuilder::MaxLineBytes + 40, Qt::Uninitialized);
+        built.clear();
+        for (std::size_t done = 0; done < x.size();) {
+            const std::size_t before = done;
+            const char* end = many.appendLines(room.data(), room.constData() + room.size(), x,
+                                               level0, level1, done);
+            ASSERT_GT(done, before);
+            built += room.left(end - room.constData());
         }
         EXPECT_EQ(built, expected);
     }
