@@ -80,7 +80,6 @@ void GraphTextPipeline::handOver() {
     }
     std::unique_lock lock(mutex_);
     filling_->number = handedOver_++;
-    filling_->made = false;
     toMake_.push_back(filling_);
     // One waiter woken for each change, and only the kind that can go on: every waking costs
     // a virtual machine far more than the few instructions it lets run.

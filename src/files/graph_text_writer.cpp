@@ -114,6 +114,8 @@ constexpr qsizetype kLineBytesBeyondDate = 1024;
 qsizetype lineRoom(const DateText& date) {
     return std::max(date.size, DateText::kCopied) + kLineBytesBeyondDate;
 }
+static_assert(GraphTextLineBuilder::MaxLineBytes == 64 + kLineBytesBeyondDate,
+              "the room promised for a date text of 64 bytes");
 
 // The three digits of every count of milliseconds, 000 to 999.
 constexpr auto kThreeDigits = [] {
@@ -415,24 +417,29 @@ GraphTextResult WriteGraphText(const QString& path, const GraphTextPoints& point
     const qint64 first = std::max<qint64>(range.from, 1);
     const qint64 last = std::min<qint64>(range.to, available);
     const bool twoLevels = !points.level1.empty();
-    DateTextCache dates(locale);
-    LineBuilder lines(separator, locale);
+    GraphTextLineBuilder lines(separator, GraphTextLineBuilder::LineEnd::CrLf, locale);
 
     result.outcome = GraphTextOutcome::Complete;
     for (qint64 p = first; p <= last; ++p) {
-        const qsizetype i = static_cast<qsizetype>(p - 1);
-        const DateTime x = points.x[i];
-        if (x == 0.0) {
+        const auto i = static_cast<std::size_t>(p - 1);
+        if (points.x[i] == 0.0) {
             continue; // no time: a slot never filled or a row that could not be read
         }
-        const qint64 ms = totalMs(x);
-        const DateText& date = dates.textFor(dayOf(ms));
-        char* const at = file.room(lineRoom(date));
+        // A line at a time, for the progress window and Cancel. The room takes any line whose
+        // date text is of an ordinary length; a longer date gets more.
+        std::size_t done = 0;
+        for (qsizetype room = GraphTextLineBuilder::MaxLineBytes; done == 0; room *= 2) {
+            char* const at = file.room(room);
+            if (file.failed()) {
+                break;
+            }
+            file.filled(lines.appendLines(
+                at, at + room, points.x.subspan(i, 1), points.level0.subspan(i, 1),
+                twoLevels ? points.level1.subspan(i, 1) : std::span<const float>(), done));
+        }
         if (file.failed()) {
             break;
         }
-        file.filled(lines.appendLine(at, date, msInDay(ms), points.level0[i], twoLevels,
-                                     twoLevels ? points.level1[i] : 0.0f));
         ++result.linesWritten;
         if (progress.lineWritten) {
             progress.lineWritten(result.linesWritten);
