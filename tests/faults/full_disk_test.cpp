@@ -4,6 +4,7 @@
 // block, and, where it takes any path, a device on which every write fails.
 #include "chart/chart_model.h"
 #include "chart/graph_file.h"
+#include "files/graph_file_points.h"
 #include "files/graph_text_writer.h"
 #include "files/grid_export.h"
 #include "graph/graph_marks.h"
@@ -164,6 +165,27 @@ std::vector<Writer> writers() {
                         return result.outcome == GraphTextOutcome::Failed ? result.error
                                                                           : QString();
                     })});
+    // A graph file turned into text without loading it, its lines made on threads of their
+    // own: in one piece, and in many, the first refused while the next are made.
+    for (const int points : {500, 100000}) {
+        list.push_back(
+            {points == 500 ? "graph file as text" : "graph file as text of many pieces", "old.txt",
+             false, true, atOnce([points](const QString& path, const QString&) {
+                 QTemporaryDir source; // beside the small file system, where there is room
+                 ChartModel chart;
+                 chart.setSubsets(1);
+                 chart.setPoints(points);
+                 for (int i = 0; i < points; ++i) {
+                     chart.setXDataII(0, i, 45000.0 + double(i) / 86400.0);
+                     chart.setYData(0, i, 40.0f + float(i % 900) / 10.0f);
+                 }
+                 const QString graph = source.filePath("g.ghf");
+                 EXPECT_TRUE(WriteChartFile(graph, chart));
+                 const GraphTextResult result =
+                     WriteGraphFileAsText(graph, path, GraphTextSeparator::Tab);
+                 return result.outcome == GraphTextOutcome::Failed ? result.error : QString();
+             })});
+    }
     list.push_back(
         {"table export of many chunks", "old.csv", false, true,
          atOnce([](const QString& path, const QString&) {
