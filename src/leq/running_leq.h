@@ -33,14 +33,24 @@ private:
     // Takes the LEQ of a step: the kept sums are found when it is leq_ again, and forgotten
     // when it is another.
     void keepOrForget(float leq);
+    // Takes the power of leq_, worked out from others `derived` times since the last power
+    // computed whole, and the kept sums that follow from it where the float allows.
+    void setPower(double power, int derived);
+    // Where the sum lies in the kept sums of a float beside leq_, moves there without a
+    // logarithm. False when it does not or they cannot be worked out from leq_'s power.
+    bool moveToNeighbour(double sum);
 
     float leq_ = 0.0f;
     qint32 n_ = 0;
     double power_ = 0.0; // 10^(leq_ / 10), up to a tiny error, when powerKnown_
     bool powerKnown_ = false;
-    // A sum strictly between these gives leq_ again: no logarithm is needed for it. Found for
-    // the LEQ keptFor_ (as bits; a level that is not a number at first) once a step left it
-    // as it was, as a long curve's LEQ does more and more.
+    // How many times power_ was worked out from another value since it was computed whole:
+    // each adds an error of a few in 10^16, kept far below the margins of a step by computing
+    // it whole again now and then.
+    int powerDerived_ = 0;
+    // A sum strictly between these gives leq_ again: no logarithm is needed for it. For the
+    // LEQ keptFor_ (as bits; a level that is not a number at first): worked out from power_
+    // for most LEQs from 8 dB up, and found once a step left it as it was for the others.
     double keptAbove_ = 0.0;
     double keptBelow_ = 0.0;
     std::uint32_t keptFor_ = 0xFFFFFFFFu;

@@ -116,6 +116,12 @@ TEST(RunningLeqSeries, GivesTheValuesOfRunningLeqStepByStep) {
     make("levels near zero, where a float's step is tiny", 200'000,
          [&](std::size_t) { return static_cast<float>(int(random() % 2001) - 1000) / 1e4f; });
     make("a constant level", 100'000, [](std::size_t) { return 65.3f; });
+    // Where a float's step doubles, the floats beside a LEQ lie at different distances.
+    for (const float edge : {8.0f, 64.0f, 128.0f, 256.0f}) {
+        make("a LEQ that hovers at a power of two", 100'000, [&](std::size_t) {
+            return edge + static_cast<float>(int(random() % 201) - 100) / 1000.0f;
+        });
+    }
     make("levels no power holds, among ordinary ones", 10'000, [&](std::size_t i) {
         constexpr float kOdd[] = {std::numeric_limits<float>::infinity(),
                                   std::numeric_limits<float>::quiet_NaN(),
