@@ -211,16 +211,12 @@ public:
 
     void add(const LeqCurvePoint& p) {
         anyLevel_ = true;
-        // A level equal to the curve chart's null value is a gap of the curve, though it counts.
-        if (p.level == kCurveNull) {
+        if (isGap(p.level)) {
             return;
         }
         if (used_ == 0) {
             // A whole piece at a time: the points are set in place, not appended.
-            GraphTextPipeline::Piece& piece = lines_.piece();
-            piece.x.resize(GraphTextPipeline::PiecePoints);
-            piece.level0.resize(GraphTextPipeline::PiecePoints);
-            piece.level1.resize(GraphTextPipeline::PiecePoints);
+            GraphTextPipeline::Piece& piece = fullSizePiece();
             x_ = piece.x.data();
             level_ = piece.level0.data();
             leq_ = piece.level1.data();
@@ -231,6 +227,28 @@ public:
         if (++used_ == GraphTextPipeline::PiecePoints) {
             handOver();
         }
+    }
+    // A piece to fill in place, its arrays PiecePoints long, after the points added one by
+    // one are handed over.
+    GraphTextPipeline::Piece& emptyPiece() {
+        if (used_ > 0) {
+            handOver();
+        }
+        return fullSizePiece();
+    }
+    // Hands over the first `count` slots of the piece filled in place: the X value 0 where
+    // there is no point of the curve, the level and the LEQ in level0 and level1 elsewhere.
+    // `held` of them held a level.
+    void handOverFilled(std::size_t count, std::size_t held) {
+        anyLevel_ = anyLevel_ || held > 0;
+        GraphTextPipeline::Piece& piece = lines_.piece();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (isGap(piece.level0[i])) {
+                piece.x[i] = 0.0;
+            }
+        }
+        piece.count = count;
+        lines_.handOver();
     }
     // True when some slot held a level.
     bool anyLevel() const { return anyLevel_; }
@@ -245,6 +263,17 @@ public:
 
 private:
     static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
+
+    // A level equal to the curve chart's null value is a gap of the curve, though it counts.
+    static bool isGap(float level) { return level == kCurveNull; }
+
+    GraphTextPipeline::Piece& fullSizePiece() {
+        GraphTextPipeline::Piece& piece = lines_.piece();
+        piece.x.resize(GraphTextPipeline::PiecePoints);
+        piece.level0.resize(GraphTextPipeline::PiecePoints);
+        piece.level1.resize(GraphTextPipeline::PiecePoints);
+        return piece;
+    }
 
     void handOver() {
         lines_.piece().count = used_;
@@ -261,7 +290,8 @@ private:
     std::size_t used_ = 0;
 };
 
-// The curve of a graph file, read a piece at a time: the graph is never held whole.
+// The curve of a graph file, read a piece at a time straight into the pieces of the output,
+// where the LEQ is worked out in place: the graph is never held whole, nor copied.
 bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) {
     GraphFilePoints graph;
     QString error;
@@ -270,18 +300,19 @@ bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) 
         return false;
     }
     LeqCurveWalker walker(graph.nullValue());
-    constexpr qint64 kPiece = 16 * 1024;
-    std::vector<double> x(kPiece);
-    std::vector<float> y(kPiece);
     const qint64 points = graph.subsets() >= 1 ? graph.points() : 0;
+    constexpr auto kPiece = qint64(GraphTextPipeline::PiecePoints);
     for (qint64 first = 0; first < points && !output.failed(); first += kPiece) {
-        const qint64 n = graph.readX(0, first, x, &error);
-        if (n < 0 || graph.readY(0, first, y, &error) != n) {
+        GraphTextPipeline::Piece& piece = output.emptyPiece();
+        const qint64 n = graph.readX(0, first, piece.x, &error);
+        if (n < 0 || graph.readY(0, first, piece.level0, &error) != n) {
             complain(err, "leq", error);
             return false;
         }
-        walker.walk(std::span(x).first(size_t(n)), std::span(y).first(size_t(n)), size_t(first),
-                    [&](const LeqCurvePoint& p) { output.add(p); });
+        const auto count = std::size_t(n);
+        const std::size_t held = walker.walkInPlace(
+            std::span(piece.x).first(count), std::span(piece.level0).first(count), piece.level1);
+        output.handOverFilled(count, held);
     }
     return true;
 }

@@ -66,6 +66,23 @@ public:
         }
     }
 
+    // The same over a piece in place: leq[i] is set to the running LEQ at each slot that
+    // holds a level, and x[i] to 0 at every other, so that only the curve's points keep a
+    // time. Returns how many slots held a level.
+    std::size_t walkInPlace(std::span<double> x, std::span<const float> y, std::span<float> leq) {
+        const std::size_t count = std::min({x.size(), y.size(), leq.size()});
+        std::size_t held = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!HoldsLevel(x[i], y[i], null_)) {
+                x[i] = 0.0;
+                continue;
+            }
+            ++held;
+            leq[i] = leq_.add(y[i]);
+        }
+        return held;
+    }
+
 private:
     float null_;
     RunningLeqSeries leq_;
