@@ -151,8 +151,13 @@ constexpr auto kMinuteSecondTexts = [] {
 // is kept, and levels in tenths of a decibel are few: the text of each is made once.
 class LineBuilder {
 public:
-    LineBuilder(GraphTextSeparator separator, const QLocale& locale)
+    // Lines end in CR LF, or in a bare LF with lfOnly.
+    LineBuilder(GraphTextSeparator separator, const QLocale& locale, bool lfOnly = false)
         : decimalPoint_(locale.decimalPoint().toUtf8()) {
+        if (lfOnly) {
+            lineEnd_ = {'\n', '\0'};
+            lineEndSize_ = 1;
+        }
         if (separator == GraphTextSeparator::Tab) {
             fieldSeparator_ = {'\t', ' '};
             fieldSeparatorSize_ = 1;
@@ -168,7 +173,7 @@ public:
         }
     }
 
-    // One line with its CR LF at `at` for the point `msOfDay` milliseconds into the day of
+    // One line with its line end at `at` for the point `msOfDay` milliseconds into the day of
     // `date`; returns the end. Needs lineRoom(date) bytes of room. The second level, when there
     // is one, comes as a flag and a value in registers: an optional in memory stalls each line.
     // Levels come as the floats of a graph or as doubles; both give the same text.
@@ -184,9 +189,8 @@ public:
             *at++ = levelSeparator_;
             at = appendLevel(at, level1);
         }
-        *at++ = '\r';
-        *at++ = '\n';
-        return at;
+        std::memcpy(at, lineEnd_.data(), 2);
+        return at + lineEndSize_;
     }
 
 private:
@@ -264,10 +268,11 @@ private:
         char text[15] = {};
     };
 
-    struct FloatText {
+    // A slot of a cache line's half: the text is copied in one aligned load.
+    struct alignas(32) FloatText {
+        char text[16] = {};
         std::uint32_t bits = 0;
         quint8 size = 0; // 0: not made yet
-        char text[19] = {};
     };
     static constexpr int kFloatTextShift = 20; // 4096 texts
     std::vector<FloatText> floatTexts_ = std::vector<FloatText>(std::size_t(1) << (32 - 20));
@@ -277,6 +282,8 @@ private:
     qsizetype fieldSeparatorSize_ = 2;
     char levelSeparator_ = ',';
     char millisecondMark_ = '.';
+    std::array<char, 2> lineEnd_{'\r', '\n'};
+    qsizetype lineEndSize_ = 2;
     std::uint32_t second_ = std::numeric_limits<std::uint32_t>::max(); // of secondText_
     std::uint64_t secondText_ = 0; // its 8 bytes in the order of the text
     std::vector<LevelText> tenthsTexts_ =
@@ -287,7 +294,7 @@ private:
 
 struct GraphTextLineBuilder::Parts {
     Parts(GraphTextSeparator separator, LineEnd end, const QLocale& l)
-        : locale(l), dates(locale), lines(separator, locale), lf(end == LineEnd::Lf) {}
+        : locale(l), dates(locale), lines(separator, locale, end == LineEnd::Lf) {}
     // The lines of x[done...] while they fit before `end`; see GraphTextLineBuilder.
     char* appendLines(char* at, const char* end, std::span<const double> x,
                       std::span<const float> level0, std::span<const float> level1,
@@ -314,10 +321,6 @@ struct GraphTextLineBuilder::Parts {
             }
             at = lines.appendLine(at, *date, std::uint32_t(ms - dayStart), level0[i], twoLevels,
                                   twoLevels ? level1[i] : 0.0f);
-            if (lf) {
-                at[-2] = '\n';
-                --at;
-            }
         }
         done = i;
         return at;
@@ -326,7 +329,6 @@ struct GraphTextLineBuilder::Parts {
     QLocale locale;
     DateTextCache dates;
     LineBuilder lines;
-    bool lf;
     // The day of the last line of appendLines, its first millisecond and the one after it.
     const DateText* date = nullptr;
     qsizetype room = 0;
