@@ -20,8 +20,9 @@ namespace kor57 {
 float RunningLeq(float previous, float level, qint32 n);
 
 // The running LEQ of levels added one at a time: after each, the LEQ that the first level and
-// then RunningLeq step by step give, to the last bit, with one logarithm per level where each
-// step of RunningLeq takes a power and a logarithm (for curves of millions of levels).
+// then RunningLeq step by step give, to the last bit, where each step of RunningLeq takes a
+// power and a logarithm (for curves of millions of levels). A long curve's LEQ mostly stays as
+// it was or moves to the float beside it: those steps take neither, the others a logarithm.
 class RunningLeqSeries {
 public:
     // Adds a level; returns the LEQ of every level added so far (the first is its own LEQ).
