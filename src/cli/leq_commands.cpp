@@ -209,46 +209,39 @@ public:
               },
               GraphTextSeparator::Tab, GraphTextLineBuilder::LineEnd::Lf) {}
 
-    void add(const LeqCurvePoint& p) {
-        anyLevel_ = true;
-        if (isGap(p.level)) {
-            return;
-        }
-        if (used_ == 0) {
-            // A whole piece at a time: the points are set in place, not appended.
-            GraphTextPipeline::Piece& piece = fullSizePiece();
-            x_ = piece.x.data();
-            level_ = piece.level0.data();
-            leq_ = piece.level1.data();
-        }
-        x_[used_] = p.x;
-        level_[used_] = p.level;
-        leq_[used_] = p.leq;
-        if (++used_ == GraphTextPipeline::PiecePoints) {
-            handOver();
-        }
-    }
-    // A piece to fill in place, its arrays PiecePoints long, after the points added one by
-    // one are handed over.
-    GraphTextPipeline::Piece& emptyPiece() {
-        if (used_ > 0) {
-            handOver();
-        }
-        return fullSizePiece();
-    }
-    // Hands over the first `count` slots of the piece filled in place: the X value 0 where
-    // there is no point of the curve, the level and the LEQ in level0 and level1 elsewhere.
-    // `held` of them held a level.
-    void handOverFilled(std::size_t count, std::size_t held) {
-        anyLevel_ = anyLevel_ || held > 0;
-        GraphTextPipeline::Piece& piece = lines_.piece();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (isGap(piece.level0[i])) {
-                piece.x[i] = 0.0;
+    // Works out the curve of `slots` slots of a graph whose slots without a level hold
+    // nullLevel, a piece at a time, in the pieces that become the lines: fill(first, x, y)
+    // sets the X values and levels of the slots from `first`, as many as the spans take or
+    // are left, and returns how many, or -1 when they cannot be had (then so does this).
+    template <typename Fill> bool walk(qint64 slots, float nullLevel, Fill&& fill) {
+        LeqCurveWalker walker(nullLevel);
+        constexpr auto kPiece = qint64(GraphTextPipeline::PiecePoints);
+        for (qint64 first = 0; first < slots && !failed(); first += kPiece) {
+            GraphTextPipeline::Piece& piece = lines_.piece();
+            piece.x.resize(GraphTextPipeline::PiecePoints);
+            piece.level0.resize(GraphTextPipeline::PiecePoints);
+            piece.level1.resize(GraphTextPipeline::PiecePoints);
+            const qint64 n =
+                fill(first, std::span<double>(piece.x), std::span<float>(piece.level0));
+            if (n < 0) {
+                return false;
             }
+            const auto count = std::size_t(n);
+            // Slots without a point of the curve keep no time, and so make no line.
+            const std::size_t held =
+                walker.walkInPlace(std::span(piece.x).first(count),
+                                   std::span(piece.level0).first(count), piece.level1);
+            anyLevel_ = anyLevel_ || held > 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                // A level equal to the curve chart's null value is a gap, though it counts.
+                if (piece.level0[i] == kCurveNull) {
+                    piece.x[i] = 0.0;
+                }
+            }
+            piece.count = count;
+            lines_.handOver();
         }
-        piece.count = count;
-        lines_.handOver();
+        return true;
     }
     // True when some slot held a level.
     bool anyLevel() const { return anyLevel_; }
@@ -256,42 +249,17 @@ public:
     bool failed() const { return lines_.failed(); }
     // Hands the rest to the stream; whether it arrived is for the caller of the command to
     // learn (FinishOutput), as for every command's output.
-    void finish() {
-        lines_.piece().count = used_; // the last piece is handed over by finish()
-        lines_.finish();
-    }
+    void finish() { lines_.finish(); }
 
 private:
     static constexpr auto kCurveNull = static_cast<float>(ChartModel::DefaultNullValue);
 
-    // A level equal to the curve chart's null value is a gap of the curve, though it counts.
-    static bool isGap(float level) { return level == kCurveNull; }
-
-    GraphTextPipeline::Piece& fullSizePiece() {
-        GraphTextPipeline::Piece& piece = lines_.piece();
-        piece.x.resize(GraphTextPipeline::PiecePoints);
-        piece.level0.resize(GraphTextPipeline::PiecePoints);
-        piece.level1.resize(GraphTextPipeline::PiecePoints);
-        return piece;
-    }
-
-    void handOver() {
-        lines_.piece().count = used_;
-        lines_.handOver();
-        used_ = 0;
-    }
-
     bool anyLevel_ = false;
     GraphTextPipeline lines_;
-    // The piece being filled and the number of its points set.
-    double* x_ = nullptr;
-    float* level_ = nullptr;
-    float* leq_ = nullptr;
-    std::size_t used_ = 0;
 };
 
-// The curve of a graph file, read a piece at a time straight into the pieces of the output,
-// where the LEQ is worked out in place: the graph is never held whole, nor copied.
+// The curve of a graph file, read a piece at a time straight into the pieces of the output:
+// the graph is never held whole, nor copied.
 bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) {
     GraphFilePoints graph;
     QString error;
@@ -299,22 +267,30 @@ bool walkGraphFile(const QString& path, LeqCurveOutput& output, std::FILE* err) 
         complain(err, "leq", error);
         return false;
     }
-    LeqCurveWalker walker(graph.nullValue());
     const qint64 points = graph.subsets() >= 1 ? graph.points() : 0;
-    constexpr auto kPiece = qint64(GraphTextPipeline::PiecePoints);
-    for (qint64 first = 0; first < points && !output.failed(); first += kPiece) {
-        GraphTextPipeline::Piece& piece = output.emptyPiece();
-        const qint64 n = graph.readX(0, first, piece.x, &error);
-        if (n < 0 || graph.readY(0, first, piece.level0, &error) != n) {
-            complain(err, "leq", error);
-            return false;
-        }
-        const auto count = std::size_t(n);
-        const std::size_t held = walker.walkInPlace(
-            std::span(piece.x).first(count), std::span(piece.level0).first(count), piece.level1);
-        output.handOverFilled(count, held);
+    const bool read = output.walk(
+        points, graph.nullValue(), [&](qint64 first, std::span<double> x, std::span<float> y) {
+            const qint64 n = graph.readX(0, first, x, &error);
+            return n < 0 || graph.readY(0, first, y, &error) != n ? qint64(-1) : n;
+        });
+    if (!read) {
+        complain(err, "leq", error);
     }
-    return true;
+    return read;
+}
+
+// The curve of a chart's subset 0.
+void walkChart(const ChartModel& chart, LeqCurveOutput& output) {
+    const std::span<const double> x = chart.subsetX(0);
+    const std::span<const float> y = chart.subsetY(0);
+    const auto slots = qint64(std::min(x.size(), y.size()));
+    output.walk(slots, static_cast<float>(chart.nullDataValueY()),
+                [&](qint64 first, std::span<double> pieceX, std::span<float> pieceY) {
+                    const qint64 n = std::min(qint64(pieceX.size()), slots - first);
+                    std::copy_n(x.begin() + first, n, pieceX.begin());
+                    std::copy_n(y.begin() + first, n, pieceY.begin());
+                    return n;
+                });
 }
 
 } // namespace
@@ -331,7 +307,7 @@ int PrintLeqCurve(const QString& path, std::optional<int> set, Clock& clock, std
         if (!source) {
             return ExitFailed;
         }
-        ForEachLeqCurvePoint(*source, [&](const LeqCurvePoint& p) { output.add(p); });
+        walkChart(*source, output);
     }
     if (!output.anyLevel()) {
         complain(err, "leq", "No data to calculate Leq !");
