@@ -71,16 +71,15 @@ constexpr double kKeptMargin = 1e-9;
 } // namespace
 
 // The LEQ rounds to leq_ when it lies strictly between the midpoints from leq_ to the floats
-// beside it. The sums are those of the midpoints moved inwards by kMargin, far more than the
+// beside it. The sums are those of the midpoints moved inwards by kKeptMargin, far more than the
 // error of the powers (here and in RunningLeq) and of RunningLeq's logarithm: a sum between them
 // gives leq_ in RunningLeq as well. Where the floats lie closer than that, no sum is kept.
 void RunningLeqSeries::findKeptSums() {
-    constexpr double kMargin = kKeptMargin;
     const double leq = static_cast<double>(leq_);
     const double below = static_cast<double>(std::nextafter(leq_, -FLT_MAX));
     const double above = static_cast<double>(std::nextafter(leq_, FLT_MAX));
-    keptAbove_ = std::pow(10.0, 0.1 * ((leq + below) / 2.0 + kMargin));
-    keptBelow_ = std::pow(10.0, 0.1 * ((leq + above) / 2.0 - kMargin));
+    keptAbove_ = std::pow(10.0, 0.1 * ((leq + below) / 2.0 + kKeptMargin));
+    keptBelow_ = std::pow(10.0, 0.1 * ((leq + above) / 2.0 - kKeptMargin));
     keptFor_ = std::bit_cast<std::uint32_t>(leq_);
 }
 
