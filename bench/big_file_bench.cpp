@@ -321,7 +321,11 @@ void BuildPointsDirectly(benchmark::State& state) {
 // ----------------------------------------------------------------------------------
 
 void ConvertTextToGraphFile(benchmark::State& state) {
-    run(state, useEnglishUk,
+    const auto prepare = [] {
+        useEnglishUk();
+        newOutput(files().scratch + ".ghf");
+    };
+    run(state, prepare,
         [] { return cli::ConvertFile(files().text, files().scratch + ".ghf", stderr); });
 }
 
@@ -334,8 +338,8 @@ void ReadTextIntoList(benchmark::State& state) {
 }
 
 // The list window's Cancel: the window lets events run (and so sees a click on Cancel) every
-// 50 ms of reading. The click comes 300 ms into the reading just after events ran, the worst
-// moment: it is seen the next time they run, and the reading then stops. cancel_ms is the time
+// 50 ms of reading. The click comes 150 ms into the reading (well before its end) just after
+// events ran, the worst moment: it is seen the next time they run, and the reading then stops. cancel_ms is the time
 // from the click to the reading's return.
 void CancelReadingTheList(benchmark::State& state) {
     run(state, useEnglishUk, [] {
@@ -353,7 +357,7 @@ void CancelReadingTheList(benchmark::State& state) {
             events = Clock::now();
             if (click) {
                 cancel = true;
-            } else if (events - start >= std::chrono::milliseconds(300)) {
+            } else if (events - start >= std::chrono::milliseconds(150)) {
                 click = events;
             }
         };

@@ -1,5 +1,6 @@
 #include "files/list_table.h"
 
+#include "platform/file_from.h"
 #include "platform/large_pages.h"
 #include "platform/regular_file.h"
 
@@ -8,11 +9,18 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace kor57 {
@@ -194,6 +202,8 @@ void ListTableModel::beginFill(Storage storage) {
     wide_ = {};
     wideText_.clear();
     previous_ = {};
+    seam_ = std::numeric_limits<qint64>::max();
+    seamBlock_ = 0;
     first_ = {};
     last_ = {};
     madeRow_ = -1;
@@ -322,6 +332,82 @@ void ListTableModel::keepValues(size_t row, const RowValues& values, bool fourth
     }
 }
 
+void ListTableModel::appendRowsOf(ListTableModel& other) {
+    const size_t count = other.x_.size();
+    if (count == 0) {
+        return;
+    }
+    const size_t at = x_.size();
+    if (storage_ == Storage::TextAndValues &&
+        (other.storage_ != Storage::TextAndValues || other.seam_ < other.filledRows() ||
+         (blockOf(qint64(at)).first != qint64(at) && seam_ < qint64(at)))) {
+        // Lines this list cannot take as they are kept there (a second seam): kept again.
+        for (size_t i = 0; i < count; ++i) {
+            const Line line = other.lineOf(int(i));
+            if (line.bytes != nullptr) {
+                keepBytes(line.bytes, line.size);
+            } else {
+                keepChars(QStringView(line.chars, line.size));
+            }
+            keepValues(x_.size(), other.rowValues(int(i)), other.madeFields_.length[3] != 0);
+        }
+        madeRow_ = -1;
+        return;
+    }
+    if (at == 0) {
+        usual_ = other.usual_;
+        secondLevels_ = other.secondLevels_;
+    }
+    if (other.usual_ == usual_ && other.secondLevels_ == secondLevels_) {
+        x_.insert(x_.end(), other.x_.begin(), other.x_.end());
+        level_.insert(level_.end(), other.level_.begin(), other.level_.end());
+        secondLevel_.insert(secondLevel_.end(), other.secondLevel_.begin(),
+                            other.secondLevel_.end());
+        for (const OddRow& odd : other.odd_) {
+            odd_.push_back({quint32(odd.row + at), odd.readable});
+        }
+    } else {
+        // Told apart from the usual flags of this list, and with a second level column when
+        // either list has one.
+        for (size_t i = 0; i < count; ++i) {
+            keepValues(x_.size(), other.rowValues(int(i)), false);
+        }
+    }
+    if (storage_ == Storage::ValuesOnly) {
+        if (at == 0) {
+            first_ = other.first_;
+            last_ = other.last_;
+        } else {
+            last_ = count == 1 ? other.first_ : other.last_;
+        }
+    } else {
+        // The other's blocks begin at its first row: here, when that is within a block, the
+        // rows from it on are in blocks of their own.
+        if (blockOf(qint64(at)).first != qint64(at)) {
+            seam_ = qint64(at);
+            seamBlock_ = blockStart_.size();
+        }
+        if (textSize_ + other.textSize_ > textRoom_) {
+            growText(textSize_ + other.textSize_);
+        }
+        if (other.textSize_ > 0) {
+            std::memcpy(text_.get() + textSize_, other.text_.get(), size_t(other.textSize_));
+        }
+        for (const quint64 start : other.blockStart_) {
+            blockStart_.push_back(start + quint64(textSize_));
+        }
+        textSize_ += other.textSize_;
+        shapes_.insert(shapes_.end(), other.shapes_.begin(), other.shapes_.end());
+        for (const WideLine& wide : other.wide_) {
+            wide_.push_back(
+                {quint32(wide.row + at), quint32(wide.offset + wideText_.size()), wide.size});
+        }
+        wideText_ += other.wideText_;
+        previous_ = other.previous_;
+    }
+    madeRow_ = -1;
+}
+
 ListTableModel::TakenValues ListTableModel::takeValues() {
     TakenValues taken;
     if (storage_ == Storage::ValuesOnly) {
@@ -367,7 +453,7 @@ void ListTableModel::keepBytes(const char* bytes, qsizetype size) {
         return;
     }
     int shared = 0;
-    if (row % kBlockRows == 0) {
+    if (blockOf(row).first == row) {
         blockStart_.push_back(quint64(textSize_));
     } else if (!previous_.wide) {
         shared = sharedStart(previous_.bytes.data(), previous_.size, bytes, int(size));
@@ -388,7 +474,7 @@ void ListTableModel::keepChars(QStringView chars) {
         (row == 0 ? first_ : last_).setChars(chars);
         return;
     }
-    if (row % kBlockRows == 0) {
+    if (blockOf(row).first == row) {
         blockStart_.push_back(quint64(textSize_));
     }
     wide_.push_back({quint32(row), quint32(wideText_.size()), quint8(chars.size())});
@@ -424,8 +510,9 @@ ListTableModel::Line ListTableModel::lineOf(int row) const {
     } else {
         // From the line made last when it is the row before in the same block, or else from the
         // block's first line.
-        qint64 from = r - r % kBlockRows;
-        quint64 at = blockStart_[size_t(r / kBlockRows)];
+        const Block block = blockOf(r);
+        qint64 from = block.first;
+        quint64 at = blockStart_[block.index];
         if (madeRow_ >= from && madeRow_ < r && !made_.wide) {
             from = madeRow_ + 1;
             at = madeNext_;
@@ -707,7 +794,11 @@ class LineSource {
 public:
     enum class Next { Line, End, Failed };
 
-    explicit LineSource(QIODevice& device) : device_(device), buffer_(size_t(kBufferBytes)) {}
+    explicit LineSource(QIODevice& device)
+        : device_(device), buffer_(size_t(kBufferBytes)), start_(device.pos()) {}
+
+    // Where in the device the next line begins.
+    qint64 offset() const { return start_ + read_ - (end_ - begin_); }
 
     // The next line without its end, at most kLineBytes bytes: `ended` is false when no line
     // end came within them.
@@ -780,6 +871,7 @@ private:
             }
             eof_ = n == 0;
             end_ += qsizetype(n);
+            read_ += n;
         }
         return true;
     }
@@ -789,6 +881,161 @@ private:
     qsizetype begin_ = 0;
     qsizetype end_ = 0;
     bool eof_ = false;
+    qint64 start_ = 0; // the device's position when the reading began
+    qint64 read_ = 0;  // bytes read from the device since
+};
+
+// The rows of a file from a line's start to its end, read on a thread of their own while the
+// rows before are read as usual. They are taken only when every line was an ASCII row (or
+// blank lines ended the file) and the reading before reaches that line; anything else (a line
+// that is not ASCII, too long, without a separator, a failed read) is left to the usual
+// reading, which then goes on from that line as if the second half had never been read.
+// Kept on cache lines of its own: the two threads would otherwise slow each other down.
+class alignas(64) SecondHalf {
+public:
+    // Starts reading when the file has a line start near the middle of what is left after
+    // `from`; nothing otherwise.
+    static std::unique_ptr<SecondHalf> Start(QIODevice& device, qint64 from,
+                                             ListTableModel::Storage storage, char separator,
+                                             std::optional<DateOrder> order) {
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        if (file == nullptr || device.isSequential() || std::thread::hardware_concurrency() < 2) {
+            return {};
+        }
+        const qint64 size = device.size();
+        const qint64 middle = from + (size - from) / 2;
+        // The line start after the middle: a line end within the next few lines.
+        char bytes[4 * kLineBytes];
+        const qint64 n = FileFrom::ReadAt(*file, bytes, sizeof bytes, middle);
+        const char* const lf = n > 0 ? std::find(bytes, bytes + n, '\n') : bytes + 0;
+        if (n <= 0 || lf == bytes + n || middle + (lf - bytes) + 1 >= size) {
+            return {}; // no LF near the middle (CR alone ends the lines), or only the last line
+        }
+        auto half = std::unique_ptr<SecondHalf>(new SecondHalf(middle + (lf - bytes) + 1));
+        try {
+            half->thread_ = std::thread([h = half.get(), file, size, storage, separator, order] {
+                h->read(*file, size, storage, separator, order);
+            });
+        } catch (const std::system_error&) {
+            return {}; // no thread to be had: the whole file is read as usual
+        }
+        return half;
+    }
+
+    ~SecondHalf() {
+        if (thread_.joinable()) {
+            stop_.store(true, std::memory_order_relaxed);
+            thread_.join();
+        }
+    }
+
+    // Where its first line begins.
+    qint64 from() const { return from_; }
+
+    enum class Taken { All, Cancelled, None };
+    // Waits for the reading to end, telling `progress` of each row read as the rows before
+    // were, and adds the rows to the table when they can be taken (Taken::All). When the user
+    // cancels before the reading has ended, it stops at once and its rows are dropped: the
+    // table keeps the rows before them (Taken::Cancelled).
+    Taken addTo(ListTableModel& table, const ListReadProgress& progress) {
+        const qint64 before = table.filledRows();
+        qint64 told = 0;
+        const auto cancelled = [&] {
+            return progress.cancelRequested != nullptr && *progress.cancelRequested;
+        };
+        const auto tell = [&](qint64 read) {
+            for (; told < read && progress.lineRead && !cancelled(); ++told) {
+                progress.lineRead(before + told + 1);
+            }
+        };
+        bool done = false;
+        while (!done && !cancelled()) {
+            {
+                std::unique_lock lock(mutex_);
+                done =
+                    ended_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+            }
+            tell(rowsRead_.load(std::memory_order_relaxed));
+        }
+        if (!done) {
+            stop_.store(true, std::memory_order_relaxed);
+            thread_.join();
+            return Taken::Cancelled;
+        }
+        thread_.join();
+        if (!whole_ || table.filledRows() + rows_.filledRows() > ListTableModel::MaxRows) {
+            return Taken::None;
+        }
+        table.appendRowsOf(rows_);
+        tell(rows_.filledRows());
+        return Taken::All;
+    }
+
+private:
+    explicit SecondHalf(qint64 from) : from_(from) {}
+
+    void read(const QFileDevice& file, qint64 size, ListTableModel::Storage storage, char separator,
+              std::optional<DateOrder> order) {
+        try {
+            rows_.beginFill(storage);
+            rows_.useDateOrder(order);
+            const qint64 bytes = std::min(size - from_, kReserveLimit);
+            rows_.reserve(bytes, bytes / 16);
+            readLines(file, separator);
+        } catch (const std::bad_alloc&) {
+            whole_ = false; // left to the usual reading, which says what it can
+        }
+        rowsRead_.store(rows_.filledRows(), std::memory_order_relaxed);
+        const std::lock_guard lock(mutex_);
+        done_ = true;
+        ended_.notify_one();
+    }
+
+    void readLines(const QFileDevice& file, char separator) {
+        FileFrom device(file, from_);
+        LineSource lines(device);
+        for (qint64 n = 1;; ++n) {
+            if (n % 4096 == 0) {
+                rowsRead_.store(rows_.filledRows(), std::memory_order_relaxed);
+                if (stop_.load(std::memory_order_relaxed)) {
+                    return;
+                }
+            }
+            const char* bytes = nullptr;
+            qsizetype size = 0;
+            bool ended = false;
+            const LineSource::Next got = lines.next(bytes, size, ended);
+            if (got != LineSource::Next::Line) {
+                whole_ = got == LineSource::Next::End;
+                return;
+            }
+            if (!ended && !lines.atEnd()) {
+                return;
+            }
+            switch (rows_.appendAsciiLine(bytes, size, separator)) {
+            case ListTableModel::AsciiLine::Added:
+                continue;
+            case ListTableModel::AsciiLine::NoSeparator:
+                // A blank line with nothing but blanks after it ends the file quietly.
+                whole_ =
+                    QLatin1StringView(bytes, size).trimmed().isEmpty() && lines.onlyBlanksFollow();
+                return;
+            case ListTableModel::AsciiLine::NotAscii:
+                return;
+            }
+        }
+    }
+
+    const qint64 from_;
+    alignas(64) ListTableModel rows_;
+    bool whole_ = false; // every line read into rows_, to the end of the file
+    std::thread thread_;
+    // Shared with the reading thread.
+    alignas(64) std::atomic<bool> stop_{false};
+    std::atomic<qint64> rowsRead_{0};
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false; // under mutex_
 };
 
 QString separatorName(QChar separator) {
@@ -877,7 +1124,29 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
     QString line;
     qint64 lineNumber = 0;
     bool first = true;
+    // A long file: its second half is read on another thread.
+    std::unique_ptr<SecondHalf> half;
+    bool halfConsidered = false;
     for (;;) {
+        if (!halfConsidered && result.rows > 0) {
+            // The first row has settled the separator and the form of the dates.
+            halfConsidered = true;
+            if (!device.isSequential() && device.size() - lines.offset() >= options.halvesFrom) {
+                half = SecondHalf::Start(device, lines.offset(), options.storage,
+                                         char(separator.unicode() & 0x7F), table.dateOrder());
+            }
+        }
+        if (half && lines.offset() == half->from()) {
+            const SecondHalf::Taken taken = half->addTo(table, progress);
+            if (taken != SecondHalf::Taken::None) {
+                result.rows = table.filledRows();
+                if (taken == SecondHalf::Taken::Cancelled) {
+                    result.outcome = ListReadOutcome::Cancelled;
+                }
+                break;
+            }
+            half.reset(); // the lines from here on are read as usual
+        }
         const char* bytes = nullptr;
         qsizetype size = 0;
         bool ended = false;
@@ -947,6 +1216,7 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
             break;
         }
     }
+    half.reset();
     table.endFill();
     return result;
 }

@@ -129,6 +129,9 @@ public:
         quint8 usual = 0;
     };
     TakenValues takeValues();
+    // Adds the rows of another filling of the same storage after these (the rest of a file,
+    // read apart), as if they had been appended here; `other` is left as it was.
+    void appendRowsOf(ListTableModel& other);
 
     // Where the first separators of a line are (at most FieldCount of them), as the reader of
     // a line's bytes finds them.
@@ -159,8 +162,20 @@ private:
         quint8 own = 0;
     };
     // Rows are kept in blocks whose first line is whole: a line is made again from at most
-    // this many.
+    // this many. The blocks are of kBlockRows rows from the first row, and from the seam on
+    // (the first row of a second half added by appendRowsOf) again from the seam.
     static constexpr qint64 kBlockRows = 16;
+    struct Block {
+        qint64 first = 0; // its first row
+        size_t index = 0; // in blockStart_
+    };
+    Block blockOf(qint64 row) const {
+        if (row < seam_) {
+            return {row - row % kBlockRows, size_t(row / kBlockRows)};
+        }
+        const qint64 after = row - seam_;
+        return {row - after % kBlockRows, seamBlock_ + size_t(after / kBlockRows)};
+    }
     struct WideLine {
         quint32 row = 0;
         quint32 offset = 0; // in wideText_
@@ -241,7 +256,9 @@ private:
     std::vector<quint64> blockStart_; // where each block's own bytes begin in text_
     std::vector<WideLine> wide_;      // the rows whose lines are not ASCII, in rising order
     QString wideText_;
-    WholeLine previous_; // the line of the last row, when it is ASCII
+    WholeLine previous_;                               // the line of the last row, when it is ASCII
+    qint64 seam_ = std::numeric_limits<qint64>::max(); // see blockOf
+    size_t seamBlock_ = 0;
     // ValuesOnly: the lines of the first and the last row.
     WholeLine first_;
     WholeLine last_;
@@ -336,6 +353,9 @@ struct ListReadOptions {
     // reading there (UnreadableFirstRow), and so does a first date of an unknown day/month
     // order that nobody answered (DateOrderUnknown).
     bool datesRequired = false;
+    // A file with at least this many bytes after its first line has the second half of them
+    // read on a thread of its own.
+    qint64 halvesFrom = 4 * 1024 * 1024;
 };
 
 // Reads the lines of a text file into the table, one row per line, until the end of the

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace kor57 {
 namespace {
@@ -251,6 +252,203 @@ TEST(ListStorage, EveryCellReadsBackAsItStoodInWhateverOrder) {
     }
     for (int step = 0; step < 300; ++step) {
         check(step * 37 % table.rows());
+    }
+}
+
+// A long file read for its values has its second half read on a thread of its own: what it
+// reads is what reading it in one piece reads, whatever line lies in either half or across
+// their edge, and wherever the reading stops.
+TEST(ListStorage, AFileReadInTwoHalvesReadsAsInOnePiece) {
+    const QByteArray one = "3/5/2024\t10:15:40.125\t65.3";
+    const QByteArray two = "3/5/2024\t10:15:41.125\t65.3\t61.0";
+    const QByteArray dayFirst = "13/12/2026\t10:15:40.125\t65.3";
+    struct Line {
+        const char* what;
+        QByteArray text;
+    };
+    const Line firsts[] = {{"one level", one}, {"two levels", two}, {"day first", dayFirst}};
+    const Line odds[] = {
+        {"a usual row", one},
+        {"a second level", two},
+        {"a second level that does not read", one + "\tq"},
+        {"a time that does not read", "3/5/2024\tnoon\t58.2"},
+        {"a level that does not read", "3/5/2024\t10:15:41.625\tloud"},
+        {"another date", "14/12/2026\t10:15:40.125\t65.3"},
+        {"not ASCII", "3/6/2024\t10:15:42.125\t\xC3\xA9t\xC3\xA9"},
+        {"no separator", "a line without one"},
+        {"a blank line", ""},
+        {"too long", "3/5/2024\t" + QByteArray(300, 'x')},
+        {"a line end of CR alone", one + "\r" + one},
+        {"CRs doubled before LF", one + "\r\r"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("halves.txt");
+    ListTableModel::Storage storage = ListTableModel::Storage::TextAndValues;
+    const auto read = [&](ListTableModel& table, qint64 halvesFrom) {
+        ListReadOptions options;
+        options.storage = storage;
+        options.halvesFrom = halvesFrom;
+        return ReadListFile(path, table, {}, options);
+    };
+    for (const auto kept :
+         {ListTableModel::Storage::TextAndValues, ListTableModel::Storage::ValuesOnly}) {
+        storage = kept;
+        for (const Line& first : firsts) {
+            for (const Line& odd : odds) {
+                for (const int lines : {2, 3, 12, 70}) {
+                    for (int at = 1; at<lines; at += lines> 12 ? 6 : 1) {
+                        for (const QByteArray end : {"", "\r\n \r\n"}) {
+                            SCOPED_TRACE(std::string(storage == ListTableModel::Storage::ValuesOnly
+                                                         ? "values only, "
+                                                         : "text and values, ") +
+                                         first.what + ", " + odd.what + " at line " +
+                                         std::to_string(at + 1) + " of " + std::to_string(lines) +
+                                         (end.isEmpty() ? "" : ", blanks at the end"));
+                            QByteArray text = first.text + "\r\n";
+                            for (int i = 1; i < lines; ++i) {
+                                text += (i == at ? odd.text : first.text) + "\r\n";
+                            }
+                            QFile file(path);
+                            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                            file.write(text + end);
+                            file.close();
+                            ListTableModel whole;
+                            ListTableModel halves;
+                            const ListReadResult a =
+                                read(whole, std::numeric_limits<qint64>::max());
+                            const ListReadResult b = read(halves, 1);
+                            EXPECT_EQ(b.outcome, a.outcome);
+                            EXPECT_EQ(b.rows, a.rows);
+                            EXPECT_EQ(b.stoppedAtLine, a.stoppedAtLine);
+                            EXPECT_EQ(b.message, a.message);
+                            EXPECT_EQ(b.dateNote, a.dateNote);
+                            ASSERT_EQ(halves.rows(), whole.rows());
+                            for (int row = 0; row < whole.rows(); ++row) {
+                                EXPECT_TRUE(halves.rowValues(row) == whole.rowValues(row)) << row;
+                            }
+                            for (int row = 0; row < whole.rows(); ++row) {
+                                for (int column = 1; column <= ListTableModel::FieldCount;
+                                     ++column) {
+                                    EXPECT_EQ(halves.cell(row, column), whole.cell(row, column))
+                                        << row << ", " << column;
+                                }
+                            }
+                            EXPECT_EQ(halves.hasSecondLevel(), whole.hasSecondLevel());
+                            ChartModel fromWhole;
+                            ChartModel fromHalves;
+                            EXPECT_EQ(GraphListTable(halves, fromHalves, QString()),
+                                      GraphListTable(whole, fromWhole, QString()));
+                            EXPECT_EQ(fromHalves, fromWhole);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Rows read apart and added to a list read as the same lines appended to it: whichever row the
+// added rows begin at within the blocks the lines are kept in, and added more than once.
+TEST(ListStorage, RowsAddedFromAnotherFillingReadAsAppended) {
+    std::vector<QByteArray> lines;
+    for (int i = 0; i < 75; ++i) {
+        lines.push_back("3/5/2024\t10:15:" + QByteArray::number(10 + i / 4) + "." +
+                        QByteArray::number(i % 4 * 250) + "\t" +
+                        QByteArray::number(40 + i % 9 / 10.0, 'f', 1) +
+                        (i % 11 == 5 ? "\t61.0" : ""));
+    }
+    lines[30] = "3/5/2024\t10:16:00.0\t\xC3\xA9t\xC3\xA9"; // not ASCII
+    const auto fill = [&](ListTableModel& table, size_t from, size_t to) {
+        table.beginFill();
+        for (size_t i = from; i < to; ++i) {
+            if (table.appendAsciiLine(lines[i].constData(), lines[i].size(), '\t') ==
+                ListTableModel::AsciiLine::NotAscii) {
+                table.appendLine(QString::fromUtf8(lines[i]), u'\t');
+            }
+        }
+    };
+    ListTableModel whole;
+    fill(whole, 0, lines.size());
+    whole.endFill();
+    // Where the pieces begin: at the start of a block, within one, and a second piece within a
+    // block after a first that began within one.
+    const std::vector<std::vector<size_t>> splits = {
+        {16, 48}, {5, 21}, {5, 29, 40}, {1, 2, 3}, {32, 33, 74}};
+    for (const auto& split : splits) {
+        SCOPED_TRACE(::testing::PrintToString(split));
+        ListTableModel table;
+        fill(table, 0, split[0]);
+        for (size_t piece = 0; piece < split.size(); ++piece) {
+            ListTableModel rest;
+            fill(rest, split[piece], piece + 1 < split.size() ? split[piece + 1] : lines.size());
+            table.appendRowsOf(rest);
+        }
+        table.endFill();
+        ASSERT_EQ(table.rows(), whole.rows());
+        EXPECT_EQ(table.hasSecondLevel(), whole.hasSecondLevel());
+        for (int row : {74, 0, 3, 40, 17, 16, 15, 30, 31}) {
+            EXPECT_TRUE(table.rowValues(row) == whole.rowValues(row)) << row;
+        }
+        for (int row = 0; row < whole.rows(); ++row) {
+            for (int column = 1; column <= ListTableModel::FieldCount; ++column) {
+                ASSERT_EQ(table.cell(row, column), whole.cell(row, column))
+                    << row << ", " << column;
+            }
+        }
+    }
+}
+
+// Cancel while the second half of a long file is still being read: the reading stops, and the
+// rows of the first half stay, each as it stands in the file. (A second half read to its end
+// before the first ends is kept whole, cancelled or not.)
+TEST(ListStorage, CancelWhileTheSecondHalfIsReadKeepsTheRowsReadSoFar) {
+    // The second half is still being read when the first has been read: its dates are in a
+    // form that takes the general (slow) reader.
+    constexpr int kRows = 40'000;
+    QByteArray text;
+    for (int i = 0; i < kRows; ++i) {
+        text += (i < kRows / 2 ? "3/5/2024\t" : "3/5/2024 x\t") + QByteArray("10:15:") +
+                QByteArray::number(10 + i % 50) + ".0\t" +
+                QByteArray::number(40 + i % 900 / 10.0, 'f', 1) + "\r\n";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    ListTableModel whole;
+    ASSERT_EQ(ReadListFile(path, whole).rows, kRows);
+    for (const qint64 cancelAt : {10'000, 22'000, 35'000}) {
+        SCOPED_TRACE(cancelAt);
+        bool cancel = false;
+        qint64 last = 0;
+        ListReadProgress progress;
+        progress.cancelRequested = &cancel;
+        progress.lineRead = [&](qint64 rows) {
+            EXPECT_GT(rows, 0);
+            last = rows;
+            cancel = cancel || rows >= cancelAt;
+        };
+        ListReadOptions options;
+        options.halvesFrom = 1;
+        ListTableModel table;
+        const ListReadResult read = ReadListFile(path, table, progress, options);
+        EXPECT_EQ(read.outcome,
+                  table.rows() < kRows ? ListReadOutcome::Cancelled : ListReadOutcome::Complete);
+        EXPECT_EQ(read.rows, table.rows());
+        EXPECT_GE(last, cancelAt);
+        if (cancelAt < kRows / 2) {
+            EXPECT_EQ(table.rows(), cancelAt); // seen after the row that asked for it
+        } else {
+            // The first half's rows, or all when the second had been read.
+            EXPECT_TRUE(table.rows() < cancelAt || table.rows() == kRows) << table.rows();
+        }
+        for (int row = 0; row < table.rows(); row += 997) {
+            ASSERT_EQ(table.cell(row, 2), whole.cell(row, 2)) << row;
+            ASSERT_EQ(table.cell(row, 3), whole.cell(row, 3)) << row;
+        }
+        ASSERT_EQ(table.cell(table.rows() - 1, 3), whole.cell(table.rows() - 1, 3));
     }
 }
 
