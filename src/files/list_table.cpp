@@ -332,6 +332,26 @@ void ListTableModel::keepValues(size_t row, const RowValues& values, bool fourth
     }
 }
 
+namespace {
+
+// Bytes moved at a time when one list's rows are moved to another.
+constexpr std::size_t kMoveStep = std::size_t(4) << 20;
+
+// Appends the values of `from` to `to`, giving back the memory of each piece of `from` as soon as
+// it is copied: the copy and the original are never held whole at once. `from` is empty after.
+template <typename T> void moveAppend(std::vector<T>& to, std::vector<T>& from) {
+    to.reserve(to.size() + from.size());
+    constexpr std::size_t kStep = kMoveStep / sizeof(T);
+    for (std::size_t i = 0; i < from.size(); i += kStep) {
+        const std::size_t n = std::min(kStep, from.size() - i);
+        to.insert(to.end(), from.begin() + std::ptrdiff_t(i), from.begin() + std::ptrdiff_t(i + n));
+        ReleasePages(from.data() + i, n * sizeof(T));
+    }
+    std::vector<T>().swap(from);
+}
+
+} // namespace
+
 void ListTableModel::appendRowsOf(ListTableModel& other) {
     const size_t count = other.x_.size();
     if (count == 0) {
@@ -359,13 +379,12 @@ void ListTableModel::appendRowsOf(ListTableModel& other) {
         secondLevels_ = other.secondLevels_;
     }
     if (other.usual_ == usual_ && other.secondLevels_ == secondLevels_) {
-        x_.insert(x_.end(), other.x_.begin(), other.x_.end());
-        level_.insert(level_.end(), other.level_.begin(), other.level_.end());
-        secondLevel_.insert(secondLevel_.end(), other.secondLevel_.begin(),
-                            other.secondLevel_.end());
         for (const OddRow& odd : other.odd_) {
             odd_.push_back({quint32(odd.row + at), odd.readable});
         }
+        moveAppend(x_, other.x_);
+        moveAppend(level_, other.level_);
+        moveAppend(secondLevel_, other.secondLevel_);
     } else {
         // Told apart from the usual flags of this list, and with a second level column when
         // either list has one.
@@ -390,14 +409,16 @@ void ListTableModel::appendRowsOf(ListTableModel& other) {
         if (textSize_ + other.textSize_ > textRoom_) {
             growText(textSize_ + other.textSize_);
         }
-        if (other.textSize_ > 0) {
-            std::memcpy(text_.get() + textSize_, other.text_.get(), size_t(other.textSize_));
+        for (qsizetype done = 0; done < other.textSize_; done += qsizetype(kMoveStep)) {
+            const auto n = std::min(other.textSize_ - done, qsizetype(kMoveStep));
+            std::memcpy(text_.get() + textSize_ + done, other.text_.get() + done, size_t(n));
+            ReleasePages(other.text_.get() + done, size_t(n));
         }
         for (const quint64 start : other.blockStart_) {
             blockStart_.push_back(start + quint64(textSize_));
         }
         textSize_ += other.textSize_;
-        shapes_.insert(shapes_.end(), other.shapes_.begin(), other.shapes_.end());
+        moveAppend(shapes_, other.shapes_);
         for (const WideLine& wide : other.wide_) {
             wide_.push_back(
                 {quint32(wide.row + at), quint32(wide.offset + wideText_.size()), wide.size});
@@ -406,6 +427,7 @@ void ListTableModel::appendRowsOf(ListTableModel& other) {
         previous_ = other.previous_;
     }
     madeRow_ = -1;
+    other.beginFill(other.storage_); // what is left of it is the memory given back above
 }
 
 ListTableModel::TakenValues ListTableModel::takeValues() {

@@ -129,8 +129,8 @@ public:
         quint8 usual = 0;
     };
     TakenValues takeValues();
-    // Adds the rows of another filling of the same storage after these (the rest of a file,
-    // read apart), as if they had been appended here; `other` is left as it was.
+    // Moves the rows of another filling of the same storage after these (the rest of a file,
+    // read apart), as if they had been appended here; `other` may be left empty.
     void appendRowsOf(ListTableModel& other);
 
     // Where the first separators of a line are (at most FieldCount of them), as the reader of

@@ -11,4 +11,10 @@ namespace kor57 {
 // the block are marked; elsewhere, and on other systems, nothing changes.
 void PreferLargePages(const void* begin, std::size_t bytes);
 
+// Gives the memory of the whole pages inside a block back to the system while the block stays
+// allocated: what they held is lost (they read as zeros if touched again). For a large block
+// whose contents have been copied elsewhere, so that the copy and the original are never held
+// whole at once. On other systems nothing changes.
+void ReleasePages(void* begin, std::size_t bytes);
+
 } // namespace kor57
