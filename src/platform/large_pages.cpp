@@ -4,20 +4,31 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace kor57 {
 
+namespace {
+
+#ifdef __linux__
+// Gives the advice for the whole pages of `page` bytes inside the block. Advice only: a system
+// that declines it leaves the memory as it was.
+void adviseWholePages(const void* begin, std::size_t bytes, std::uintptr_t page, int advice) {
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t from = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (start + bytes) & ~(page - 1);
+    if (to > from) {
+        madvise(reinterpret_cast<void*>(from), to - from, advice);
+    }
+}
+#endif
+
+} // namespace
+
 void PreferLargePages(const void* begin, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kLargePage = std::uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t from = (start + kLargePage - 1) & ~(kLargePage - 1);
-    const std::uintptr_t to = (start + bytes) & ~(kLargePage - 1);
-    if (to > from) {
-        // Advice only: a system that declines it leaves the memory as it was.
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
+    adviseWholePages(begin, bytes, std::uintptr_t(2) << 20, MADV_HUGEPAGE);
 #else
     (void)begin;
     (void)bytes;
@@ -25,14 +36,9 @@ void PreferLargePages(const void* begin, std::size_t bytes) {
 }
 
 void ReleasePages(void* begin, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_DONTNEED)
-    constexpr std::uintptr_t kPage = 4096;
-    const auto start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t to = (start + bytes) & ~(kPage - 1);
-    if (to > from) {
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-    }
+#ifdef __linux__
+    static const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    adviseWholePages(begin, bytes, page, MADV_DONTNEED);
 #else
     (void)begin;
     (void)bytes;
