@@ -275,7 +275,8 @@ private:
         quint8 size = 0; // 0: not made yet
     };
     static constexpr int kFloatTextShift = 20; // 4096 texts
-    std::vector<FloatText> floatTexts_ = std::vector<FloatText>(std::size_t(1) << (32 - 20));
+    std::vector<FloatText> floatTexts_ =
+        std::vector<FloatText>(std::size_t(1) << (32 - kFloatTextShift));
 
     QByteArray decimalPoint_;
     std::array<char, 2> fieldSeparator_{',', ' '};
