@@ -14,24 +14,39 @@ namespace {
 // 10^(level / 10). Levels come in tenths of a decibel and a running LEQ settles, so the same
 // levels come back again and again: the power of one met lately is looked up, not worked out.
 // The look-up gives the very value std::pow gives.
-double powerOf(float level) {
-    struct Known {
-        std::uint32_t bits;
-        double power;
-    };
-    static constexpr std::size_t kKnown = 16384;
-    // Every slot starts with a level that is not a number and its power.
-    static constexpr std::uint32_t kNoLevel = 0xFFFFFFFFu;
-    thread_local std::vector<Known> known(
-        kKnown, Known{kNoLevel, std::pow(10.0, 0.1 * double(std::bit_cast<float>(kNoLevel)))});
+struct KnownPower {
+    std::uint32_t bits;
+    double power;
+};
+constexpr std::size_t kKnownPowers = 16384;
+
+// The table of this thread, made at its first use: every slot starts with a level that is not a
+// number and its power.
+[[gnu::noinline]] KnownPower* makeKnownPowers() {
+    constexpr std::uint32_t kNoLevel = 0xFFFFFFFFu;
+    thread_local std::vector<KnownPower> known(
+        kKnownPowers,
+        KnownPower{kNoLevel, std::pow(10.0, 0.1 * double(std::bit_cast<float>(kNoLevel)))});
+    return known.data();
+}
+
+[[gnu::noinline]] double workOutPower(KnownPower& slot, std::uint32_t bits, float level) {
+    slot.bits = bits;
+    slot.power = std::pow(10.0, 0.1 * static_cast<double>(level));
+    return slot.power;
+}
+
+// The look-up, small enough to sit in the step that calls it; the rest is called.
+inline double powerOf(float level) {
+    // A pointer needs no guard on each use, as the table itself would.
+    thread_local KnownPower* known = nullptr;
+    if (known == nullptr) [[unlikely]] {
+        known = makeKnownPowers();
+    }
     const auto bits = std::bit_cast<std::uint32_t>(level);
     // The bits of a level mixed, so that the tenths of a meter spread over the slots.
-    Known& slot = known[(bits * 2654435761u) >> 18];
-    if (slot.bits != bits) {
-        slot.bits = bits;
-        slot.power = std::pow(10.0, 0.1 * static_cast<double>(level));
-    }
-    return slot.power;
+    KnownPower& slot = known[(bits * 2654435761u) >> 18];
+    return slot.bits == bits ? slot.power : workOutPower(slot, bits, level);
 }
 
 } // namespace
