@@ -339,8 +339,8 @@ void ReadTextIntoList(benchmark::State& state) {
 
 // The list window's Cancel: the window lets events run (and so sees a click on Cancel) every
 // 50 ms of reading. The click comes 150 ms into the reading (well before its end) just after
-// events ran, the worst moment: it is seen the next time they run, and the reading then stops. cancel_ms is the time
-// from the click to the reading's return.
+// events ran, the worst moment: it is seen the next time they run, and the reading then stops.
+// cancel_ms is the time from the click to the reading's return.
 void CancelReadingTheList(benchmark::State& state) {
     run(state, useEnglishUk, [] {
         using Clock = std::chrono::steady_clock;
