@@ -915,13 +915,14 @@ private:
 // Kept on cache lines of its own: the two threads would otherwise slow each other down.
 class alignas(64) SecondHalf {
 public:
-    // Starts reading when the file has a line start near the middle of what is left after
-    // `from`; nothing otherwise.
-    static std::unique_ptr<SecondHalf> Start(QIODevice& device, qint64 from,
+    // Starts reading when the device is a file with at least `least` bytes after `from` and a
+    // line start near the middle of them; nothing otherwise.
+    static std::unique_ptr<SecondHalf> Start(QIODevice& device, qint64 from, qint64 least,
                                              ListTableModel::Storage storage, char separator,
                                              std::optional<DateOrder> order) {
         const auto* file = qobject_cast<const QFileDevice*>(&device);
-        if (file == nullptr || device.isSequential() || std::thread::hardware_concurrency() < 2) {
+        if (file == nullptr || device.isSequential() || device.size() - from < least ||
+            std::thread::hardware_concurrency() < 2) {
             return {};
         }
         const qint64 size = device.size();
@@ -1153,10 +1154,8 @@ ListReadResult ReadListText(QIODevice& device, QChar separator, ListTableModel& 
         if (!halfConsidered && result.rows > 0) {
             // The first row has settled the separator and the form of the dates.
             halfConsidered = true;
-            if (!device.isSequential() && device.size() - lines.offset() >= options.halvesFrom) {
-                half = SecondHalf::Start(device, lines.offset(), options.storage,
-                                         char(separator.unicode() & 0x7F), table.dateOrder());
-            }
+            half = SecondHalf::Start(device, lines.offset(), options.halvesFrom, options.storage,
+                                     char(separator.unicode() & 0x7F), table.dateOrder());
         }
         if (half && lines.offset() == half->from()) {
             const SecondHalf::Taken taken = half->addTo(table, progress);

@@ -35,7 +35,11 @@ qint64 FileFrom::ReadAt(const QFileDevice& file, char* into, qint64 size, qint64
 qint64 FileFrom::readData(char* data, qint64 maxSize) {
     const qint64 n = ReadAt(file_, data, maxSize, at_);
     if (n < 0) {
+#ifdef Q_OS_WIN
         setErrorString(QStringLiteral("the file could not be read"));
+#else
+        setErrorString(qt_error_string(errno));
+#endif
         return -1;
     }
     at_ += n;
